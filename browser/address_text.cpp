@@ -1,0 +1,1 @@
+#include "browser/address_text.h"

@@ -1,0 +1,1 @@
+#include "browser/message_hook.h"

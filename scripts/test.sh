@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs every test: the core tests, then the sanitizer build of the core, then the GUI tests
+# (under a virtual X server when there is no display).
+set -euo pipefail
+build=${1:-build}
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+export NO_AT_BRIDGE=1
+
+run_ctest() {
+  local dir=$1; shift
+  if [[ -z "${DISPLAY:-}" ]]; then
+    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$dir" --output-on-failure "$@"
+  else
+    ctest --test-dir "$dir" --output-on-failure "$@"
+  fi
+}
+
+run_ctest "$build" -j2
+
+# The core again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF >/dev/null
+cmake --build "$build-sanitize"
+ctest --test-dir "$build-sanitize" --output-on-failure -j2 -L core

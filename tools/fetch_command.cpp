@@ -1,0 +1,12 @@
+#include <iostream>
+
+#include "tools/commands.h"
+
+namespace quorvel::sitelist {
+
+int RunFetch(std::span<const std::string_view>) {
+  std::cerr << "quorvel-sitelist: 'fetch' is not available yet\n";
+  return 2;
+}
+
+}  // namespace quorvel::sitelist
