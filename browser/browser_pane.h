@@ -4,8 +4,12 @@
 
 class wxWindow;
 class wxWebView;
+typedef struct _GtkWidget GtkWidget;
 
 namespace quorvel {
+
+// Confines the engine's page processes (when the system can); call once before the first view.
+void EnableEngineSandbox();
 
 // The operations on the embedded browser. The engine's view is created on request
 // (CreateView), so the window can be on screen before the engine has started;
@@ -29,6 +33,8 @@ class BrowserPane {
   bool ShowHtml(std::string_view html);
   // Whether anything has been loaded into the pane yet.
   bool HasDocument() const;
+  // The widget whose strict descendants receive the page's input (null while absent).
+  GtkWidget* HookWidget() const;
 
  private:
   wxWindow* parent_;

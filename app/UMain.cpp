@@ -1,0 +1,230 @@
+#include "app/UMain.h"
+
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "app/display_text.h"
+#include "app/error_box.h"
+#include "app/site_pictures.h"
+#include "browser/activation.h"
+#include "browser/message_hook.h"
+#include "directory/builtin_content.h"
+#include "directory/gbk_text.h"
+#include "directory/list_refresh.h"
+#include "directory/program_dir.h"
+#include "directory/publisher.h"
+#include "directory/site_list_reader.h"
+
+TFrmSearchMain* FrmSearchMain = nullptr;
+
+namespace {
+
+// The window's own texts, written here in UTF-8; the program's 8-bit form of them is GBK.
+constexpr const char* kWindowCaption = "Quorvel私服搜索工具";
+constexpr const char* kFirstTabCaption = "Quorvel私服发布网";
+constexpr const char* kSecondTabCaption = "Quorvel私服网站";
+
+// Sizes at 96 dots per inch.
+constexpr int kRestoredWidth = 1120;
+constexpr int kRestoredHeight = 733;
+constexpr int kRightPanelWidth = 216;
+constexpr int kPictureSize = 24;
+
+// Appends each entry to the list its category names, with the record as the item's data.
+class ListViewFiller : public quorvel::SiteListSink {
+ public:
+  ListViewFiller(wxListCtrl* first, wxListCtrl* second) : first_(first), second_(second) {}
+
+  void OnEntry(quorvel::ListEntry entry) override {
+    wxListCtrl* list = entry.record->Category == 0 ? first_ : second_;
+    const long item = list->InsertItem(list->GetItemCount(), quorvel::GbkToDisplay(entry.caption), 0);
+    // From here the window owns the record; FormDestroy releases it.
+    list->SetItemPtrData(item, reinterpret_cast<wxUIntPtr>(entry.record.release()));
+  }
+
+ private:
+  wxListCtrl* first_;
+  wxListCtrl* second_;
+};
+
+void ReleaseRecords(wxListCtrl* list) {
+  const int count = list->GetItemCount();
+  for (int i = 0; i < count; ++i) {
+    if (const wxUIntPtr data = list->GetItemData(i)) {
+      quorvel::SiteEntryPtr(reinterpret_cast<TSiteEntry*>(data)).reset();
+      list->SetItemPtrData(i, 0);
+    }
+  }
+}
+
+}  // namespace
+
+TFrmSearchMain::TFrmSearchMain()
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kWindowCaption), wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE) {
+  FrmSearchMain = this;
+  BuildLayout();
+  Bind(wxEVT_SHOW, &TFrmSearchMain::OnShow, this);
+  try {
+    FormCreate();
+  } catch (const std::exception& error) {
+    quorvel::ShowErrorBox(error.what());
+  }
+}
+
+TFrmSearchMain::~TFrmSearchMain() {
+  try {
+    FormDestroy();
+  } catch (const std::exception& error) {
+    quorvel::ShowErrorBox(error.what());
+  }
+  // The lists refer to the shared image list: they go before it does.
+  DestroyChildren();
+  if (FrmSearchMain == this) FrmSearchMain = nullptr;
+}
+
+void TFrmSearchMain::BuildLayout() {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+  SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS)));
+  SetIcons(quorvel::ProgramIcons());
+
+  // Created first so it comes first in the focus order, though it sits on the right.
+  pnlRight = new wxPanel(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(kRightPanelWidth, -1)),
+                         wxBORDER_NONE | wxTAB_TRAVERSAL);
+  pnlClient = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+
+  auto* client_sizer = new wxBoxSizer(wxVERTICAL);
+  pnlClient->SetSizer(client_sizer);
+  wb_www = std::make_unique<quorvel::BrowserPane>(pnlClient);
+
+  pgcFile = new wxNotebook(pnlRight, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP);
+  pgcFile->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Bold()));
+
+  ilDevState = std::make_unique<wxImageList>(FromDIP(kPictureSize), FromDIP(kPictureSize), true, 1);
+  ilDevState->Add(quorvel::ListPicture().GetBitmap(FromDIP(wxSize(kPictureSize, kPictureSize))));
+
+  lvWWW_Data1 = AddListPage(wxString::FromUTF8(kFirstTabCaption), *wxBLACK);
+  ts_data1 = static_cast<wxPanel*>(lvWWW_Data1->GetParent());
+  lvWWW_data2 = AddListPage(wxString::FromUTF8(kSecondTabCaption), wxColour(0, 128, 128));
+  ts_data2 = static_cast<wxPanel*>(lvWWW_data2->GetParent());
+
+  auto* right_sizer = new wxBoxSizer(wxVERTICAL);
+  right_sizer->Add(pgcFile, 1, wxEXPAND);
+  pnlRight->SetSizer(right_sizer);
+
+  auto* window_sizer = new wxBoxSizer(wxHORIZONTAL);
+  window_sizer->Add(pnlClient, 1, wxEXPAND);
+  window_sizer->Add(pnlRight, 0, wxEXPAND);
+  SetSizer(window_sizer);
+
+  SetSize(FromDIP(wxSize(kRestoredWidth, kRestoredHeight)));
+  Centre(wxBOTH);
+}
+
+wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour& colour) {
+  auto* page = new wxPanel(pgcFile, wxID_ANY);
+  auto* list = new wxListCtrl(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxLC_LIST | wxLC_SINGLE_SEL | wxBORDER_THEME);
+  list->SetFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_SWISS).Bold()));
+  list->SetForegroundColour(colour);
+  list->SetImageList(ilDevState.get(), wxIMAGE_LIST_SMALL);
+
+  // The list reports double-clicks on its inner window, also where no entry is hit.
+  const auto on_double_click = [this, list](wxMouseEvent& event) {
+    event.Skip();
+    lvWWW_Data1DblClick(list);
+  };
+  list->Bind(wxEVT_LEFT_DCLICK, on_double_click);
+  for (wxWindow* child : list->GetChildren()) child->Bind(wxEVT_LEFT_DCLICK, on_double_click);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(list, 1, wxEXPAND);
+  page->SetSizer(sizer);
+  pgcFile->AddPage(page, caption);
+  return list;
+}
+
+void TFrmSearchMain::FormCreate() {
+  lvWWW_Data1->DeleteAllItems();
+  lvWWW_data2->DeleteAllItems();
+  if (!DownloadFile(quorvel::kListFileName)) quorvel::ExtractBuiltInList(quorvel::ListFilePath());
+  LoadSiteList();
+  pgcFile->SetSelection(0);
+}
+
+void TFrmSearchMain::OnShow(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown()) return;
+  FormShow();
+  // The engine starts once the window is on screen, so the window does not wait for it.
+  if (wb_www->View() == nullptr) CallAfter(&TFrmSearchMain::CreateBrowserView);
+}
+
+void TFrmSearchMain::FormShow() {
+  quorvel::InstallAppMessageHook(
+      [this](GdkEvent* message, bool& handled) { HandleAppMessage(message, handled); });
+}
+
+void TFrmSearchMain::CreateBrowserView() {
+  if (wb_www->View() != nullptr) return;
+  wb_www->CreateView();
+  pnlClient->Layout();
+}
+
+void TFrmSearchMain::FormDestroy() {
+  ReleaseRecords(lvWWW_Data1);
+  ReleaseRecords(lvWWW_data2);
+}
+
+void TFrmSearchMain::LoadSiteList() {
+  ListViewFiller filler(lvWWW_Data1, lvWWW_data2);
+  quorvel::ReadSiteList(quorvel::ListFilePath(), filler);
+}
+
+bool TFrmSearchMain::DownloadFile(std::string_view name) {
+  const quorvel::RefreshTarget target{std::string(quorvel::PublisherHost()), quorvel::PublisherPort(),
+                                      quorvel::ProgramDirectory()};
+  const quorvel::RefreshReport report = quorvel::RefreshList(target, name);
+  if (report.online) FOnline = true;
+  return report.online;
+}
+
+void TFrmSearchMain::NavigateTo(std::string_view address) { wb_www->NavigateTo(address); }
+
+void TFrmSearchMain::NavigateBlank() { wb_www->NavigateBlank(); }
+
+bool TFrmSearchMain::ShowHtml(std::string_view html) { return wb_www->ShowHtml(html); }
+
+void TFrmSearchMain::ShowBuiltInIndex() { ShowHtml(quorvel::ReadBuiltInPage()); }
+
+void TFrmSearchMain::HandleAppMessage(GdkEvent* message, bool& handled) {
+  GtkWidget* pane = wb_www->HookWidget();
+  if (pane != nullptr && quorvel::IsRightButtonInside(message, pane)) handled = true;
+}
+
+void TFrmSearchMain::lvWWW_Data1DblClick(wxListCtrl* Sender) {
+  if (Sender == nullptr) return;
+  const long item = Sender->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  if (item < 0) return;
+  const auto* entry = reinterpret_cast<const TSiteEntry*>(Sender->GetItemData(item));
+  if (entry == nullptr) return;
+
+  const quorvel::PaneAction action =
+      quorvel::DecideActivation(*entry, quorvel::PublisherHost(), quorvel::PublisherPort(), FOnline);
+  switch (action.kind) {
+    case quorvel::PaneAction::Kind::NavigateTo:
+      NavigateTo(action.address);
+      break;
+    case quorvel::PaneAction::Kind::ShowBuiltInIndex:
+      ShowBuiltInIndex();
+      break;
+    case quorvel::PaneAction::Kind::Nothing:
+      break;
+  }
+  SetTitle(quorvel::GbkToDisplay(quorvel::ActivationCaption(*entry)));
+}

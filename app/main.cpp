@@ -1,0 +1,3 @@
+#include "app/search_application.h"
+
+wxIMPLEMENT_APP(TSearchApplication);

@@ -1,0 +1,43 @@
+#include "app/search_application.h"
+
+#include <exception>
+
+#include "app/UMain.h"
+#include "app/display_text.h"
+#include "app/error_box.h"
+#include "browser/browser_pane.h"
+#include "browser/message_hook.h"
+#include "directory/program_dir.h"
+
+void PrepareApplication(wxApp& app) {
+  app.SetAppDisplayName(quorvel::ToDisplayText(quorvel::ApplicationTitle(quorvel::ExecutablePath())));
+  // The pane shows sites from a list that arrives over plain HTTP: keep the page process confined.
+  quorvel::EnableEngineSandbox();
+}
+
+bool TSearchApplication::OnInit() {
+  PrepareApplication(*this);
+  auto* window = new TFrmSearchMain();
+  window->Maximize(true);
+  window->Show(true);
+  return true;
+}
+
+wxAppTraits* TSearchApplication::CreateTraits() { return quorvel::CreateAppTraitsKeepingHook(); }
+
+void ShowCurrentException() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    quorvel::ShowErrorBox(error.what());
+  } catch (...) {
+    quorvel::ShowErrorBox("Unknown error");
+  }
+}
+
+bool TSearchApplication::OnExceptionInMainLoop() {
+  ShowCurrentException();
+  return true;  // the program runs on
+}
+
+void TSearchApplication::OnUnhandledException() { ShowCurrentException(); }

@@ -1,0 +1,146 @@
+// The window as a user meets it at start-up: what the lists hold, which tab is active,
+// what the error box says, and that every record lives exactly as long as the window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/toplevel.h>
+
+#include "app/UMain.h"
+#include "directory/builtin_content.h"
+#include "directory/gbk_text.h"
+#include "directory/site_entry.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace quorvel::test {
+namespace {
+
+bool IsTopLevel(wxWindow* window) {
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (top == window) return true;
+  }
+  return false;
+}
+
+// Closes the window as the user would and waits until it is gone.
+void CloseWindow(TFrmSearchMain* window) {
+  window->Close(true);
+  ASSERT_TRUE(WaitUntil([window] { return !IsTopLevel(window); }));
+}
+
+std::string BuiltInListBytes() {
+  const auto bytes = FindResource("DownFile", "Website_sffb");
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+class WindowStartup : public testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove_all(ListFileBesideProgram()); }
+  void TearDown() override { std::filesystem::remove_all(ListFileBesideProgram()); }
+};
+
+TEST_F(WindowStartup, WithoutThePublisherTheBuiltInCopyIsWrittenAndShown) {
+  ErrorBoxRecorder errors;
+  auto* window = new TFrmSearchMain();
+  window->Show();
+
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_FALSE(window->Online());
+  EXPECT_EQ(ReadWholeFile(ListFileBesideProgram()), BuiltInListBytes());
+  const ListSnapshot first = Snapshot(window->FirstList());
+  const ListSnapshot second = Snapshot(window->SecondList());
+  EXPECT_EQ(first.captions.size(), 17u);
+  EXPECT_EQ(second.captions.size(), 1u);
+  for (const ListSnapshot* list : {&first, &second}) {
+    for (std::size_t i = 0; i < list->records.size(); ++i) {
+      EXPECT_NE(list->records[i], nullptr) << "item " << i;
+      EXPECT_EQ(list->images[i], 0) << "item " << i;
+    }
+  }
+  EXPECT_EQ(window->Tabs()->GetSelection(), 0);
+  CloseWindow(window);
+}
+
+TEST_F(WindowStartup, AServedListFillsBothTabsInFileOrder) {
+  const std::string list = Utf8ToGbk(
+      ";comment\r\n"
+      "甲站=a.example=0=0\r\n"
+      "乙站=b.example=1=0\r\n"
+      "丙站=c.example=0=1\r\n"
+      "丁站=d.example=7=0\r\n"
+      "\"戊 站\"=e.example=-1=0\r\n"
+      "\r\n"
+      "己站=f.example=0=0\r\n");
+  LoopbackPublisher publisher(OkAnswer(list));
+  ErrorBoxRecorder errors;
+  auto* window = new TFrmSearchMain();
+
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_EQ(publisher.Requests(), 1);
+  EXPECT_TRUE(window->Online());
+  EXPECT_EQ(ReadWholeFile(ListFileBesideProgram()), list);
+  EXPECT_EQ(Snapshot(window->FirstList()).captions, (std::vector<std::string>{"甲站", "丙站"}));
+  EXPECT_EQ(Snapshot(window->SecondList()).captions, (std::vector<std::string>{"乙站", "丁站", "戊 站"}));
+  const auto* record = reinterpret_cast<const TSiteEntry*>(window->FirstList()->GetItemData(1));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(FieldText(record->Url), "c.example");
+  EXPECT_EQ(record->Access, 1);
+  CloseWindow(window);
+}
+
+TEST_F(WindowStartup, AFailedStartShowsTheErrorAndStillOpensWithTheFirstTab) {
+  // A directory where the list file belongs can be neither removed nor replaced by a file.
+  std::filesystem::create_directories(ListFileBesideProgram() + "/keep");
+  ErrorBoxRecorder errors;
+  auto* window = new TFrmSearchMain();
+  window->Show();
+
+  ASSERT_EQ(errors.Texts().size(), 1u);
+  EXPECT_EQ(errors.Texts()[0],
+            "Cannot create file \"" + ListFileBesideProgram() + "\". Is a directory.");
+  EXPECT_EQ(window->FirstList()->GetItemCount(), 0);
+  EXPECT_EQ(window->SecondList()->GetItemCount(), 0);
+  EXPECT_EQ(window->Tabs()->GetSelection(), 0);
+  EXPECT_TRUE(window->IsShown());
+  CloseWindow(window);
+}
+
+TEST_F(WindowStartup, EveryRecordIsReleasedOnceWhenTheWindowCloses) {
+  const std::size_t before = LiveSiteEntryCount();
+  auto* window = new TFrmSearchMain();
+  const std::size_t made = LiveSiteEntryCount() - before;
+  ASSERT_EQ(made, 18u);
+
+  // Emptying a list hands nothing back: the records belong to the window, not to the items.
+  window->SecondList()->DeleteAllItems();
+  EXPECT_EQ(LiveSiteEntryCount() - before, made);
+
+  // An item without a record is passed over when the window closes.
+  window->FirstList()->SetItemPtrData(0, 0);
+  CloseWindow(window);
+  EXPECT_EQ(LiveSiteEntryCount() - before, 2u);  // the two records whose items let go of them
+}
+
+TEST(ErrorBoxText, AddsAFullStopOnlyAfterACharacterAboveIt) {
+  const struct {
+    std::string message, shown;
+  } cases[] = {
+      {"File not found", "File not found."},
+      {"I/O error 11", "I/O error 11."},
+      {"Done.", "Done."},
+      {"Stop!", "Stop!"},
+      {"(quoted)", "(quoted)"},
+      {"say \"x\"", "say \"x\""},
+      {"", ""},
+      {"路径错误", "路径错误."},
+      {Utf8ToGbk("路径错误"), Utf8ToGbk("路径错误") + "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+}
+
+}  // namespace
+}  // namespace quorvel::test
