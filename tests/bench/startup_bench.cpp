@@ -1,0 +1,170 @@
+// Time from process start to the window mapped on the X display, and the main process's peak
+// resident memory, for the program against a bare window with an eagerly created web view.
+// Runs the two in turn several times and prints medians and ratios. Needs an X display.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double map_ms = -1;
+  long peak_kib = -1;
+};
+
+long PeakResidentKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Starts the program and waits for its first top-level window to be mapped.
+Run Measure(Display* display, const std::string& program, int settle_ms) {
+  Window root = DefaultRootWindow(display);
+  XSelectInput(display, root, SubstructureNotifyMask);
+  XSync(display, True);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("NO_AT_BRIDGE", "1", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Run run;
+  const auto limit = start + std::chrono::seconds(30);
+  while (run.map_ms < 0 && Clock::now() < limit) {
+    if (XPending(display) == 0) {
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, 50);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == MapNotify && !event.xmap.override_redirect) {
+      run.map_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+  }
+  XSelectInput(display, root, NoEventMask);
+  // Give the window time to finish what it does once it is up (the program starts its engine then).
+  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+  run.peak_kib = PeakResidentKib(child);
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return run;
+}
+
+// Serves the same answer to every request, as the publisher on loopback.
+class Publisher {
+ public:
+  Publisher(int port, std::string answer) : answer_(std::move(answer)) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0) {
+      std::perror("publisher");
+    }
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int peer = accept(listener_, nullptr, nullptr);
+        if (peer < 0 || stop_) return;
+        char buffer[4096];
+        std::string head;
+        while (head.find("\r\n\r\n") == std::string::npos) {
+          const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
+          if (got <= 0) break;
+          head.append(buffer, static_cast<std::size_t>(got));
+        }
+        send(peer, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+        close(peer);
+      }
+    });
+  }
+  ~Publisher() {
+    stop_ = true;
+    shutdown(listener_, SHUT_RDWR);
+    close(listener_);
+    thread_.join();
+  }
+
+ private:
+  int listener_;
+  std::string answer_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void Compare(Display* display, const char* scenario, const std::string& program, int runs) {
+  std::vector<double> ours_ms, floor_ms, ours_mib, floor_mib, time_ratio, memory_ratio;
+  Measure(display, program, 500);  // warm-up: caches, fonts
+  Measure(display, MINIMAL_PATH, 500);
+  for (int i = 0; i < runs; ++i) {
+    const Run ours = Measure(display, program, 2000);
+    const Run floor = Measure(display, MINIMAL_PATH, 2000);
+    if (ours.map_ms < 0 || floor.map_ms < 0) {
+      std::printf("%s: a window did not appear\n", scenario);
+      continue;
+    }
+    ours_ms.push_back(ours.map_ms);
+    floor_ms.push_back(floor.map_ms);
+    ours_mib.push_back(ours.peak_kib / 1024.0);
+    floor_mib.push_back(floor.peak_kib / 1024.0);
+    time_ratio.push_back(ours.map_ms / floor.map_ms);
+    memory_ratio.push_back(static_cast<double>(ours.peak_kib) / static_cast<double>(floor.peak_kib));
+  }
+  std::printf("%-34s %10.1f ms %10.1f ms %8.2f  (target <= 0.70)\n", (std::string("start-up to window, ") + scenario).c_str(),
+              Median(ours_ms), Median(floor_ms), Median(time_ratio));
+  std::printf("%-34s %9.1f MiB %9.1f MiB %8.2f  (target <= 1.00)\n", (std::string("peak memory, ") + scenario).c_str(),
+              Median(ours_mib), Median(floor_mib), Median(memory_ratio));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "bench_startup: needs an X display (run it under xvfb-run)\n");
+    return 1;
+  }
+  std::printf("%-34s %13s %13s %8s\n", "figure (median)", "program", "bare webview", "ratio");
+  Compare(display, "offline", APP_PATH, runs);
+  Compare(display, "publisher refusing", APP_LOOPBACK_PATH, runs);
+  {
+    std::string list = ";list\r\nsite=site.example=0=0\r\nother=other.example=1=0";
+    Publisher publisher(LOOPBACK_PORT, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
+                                           "\r\n\r\n" + list);
+    Compare(display, "publisher on loopback", APP_LOOPBACK_PATH, runs);
+  }
+  XCloseDisplay(display);
+  return 0;
+}
