@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The real program, started as a user starts it, on an X server of its own:
+#  1. offline, in a fresh directory: the built-in list is written beside it, the window opens,
+#     and closing it ends the program with exit code 0;
+#  2. as an unprivileged user in a directory it cannot write: the error box comes first, with the
+#     program's title, then the window opens anyway, and closing it still ends the program normally.
+set -euo pipefail
+app=$1 sitelist=$2 xtool=$3
+artifacts=${ARTIFACT_DIR:-$(dirname "$app")}
+work=$(mktemp -d)
+chmod 755 "$work"
+server_pid=""
+cleanup() {
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Our own server, open to every local user so the unprivileged run can connect too.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -ac -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
+server_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
+title="Quorvel私服搜索工具"
+
+# 1. Offline start.
+mkdir "$work/offline" && cp "$app" "$work/offline/quorvel-search"
+"$work/offline/quorvel-search" & pid=$!
+window=$("$xtool" wait "$title" 60) || fail "the window did not open"
+cmp -s "$work/offline/Website_sffb.txt" <("$sitelist" builtin) || fail "the list file is not the built-in copy"
+sleep 1
+import -window root "$artifacts/offline-start.png" 2>/dev/null || true
+"$xtool" close "$window"
+wait "$pid" && status=0 || status=$?
+[[ $status -eq 0 ]] || fail "closing the window ended the program with $status"
+echo "ok: offline start writes the built-in copy, opens, closes with 0"
+
+# 2. A directory the user cannot write.
+mkdir "$work/locked" && cp "$app" "$work/locked/quorvel-search" && chmod 755 "$work/locked"
+setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" XDG_RUNTIME_DIR= \
+  "$work/locked/quorvel-search" 2>"$work/locked.err" & pid=$!
+box=$("$xtool" wait "quorvel-search" 60) || fail "no error box titled with the program's name"
+sleep 0.5
+import -window root "$artifacts/unwritable-start.png" 2>/dev/null || true
+if "$xtool" wait "$title" 1 >/dev/null; then fail "the window opened before the error box was answered"; fi
+"$xtool" close "$box"
+window=$("$xtool" wait "$title" 60) || fail "the window did not open after the error box"
+[[ ! -e "$work/locked/Website_sffb.txt" ]] || fail "a list file appeared in the locked directory"
+"$xtool" close "$window"
+wait "$pid" && status=0 || status=$?
+[[ $status -eq 0 ]] || { cat "$work/locked.err" >&2; fail "closing the window ended the program with $status"; }
+echo "ok: unwritable directory shows the error box first, then the window; closes with 0"
+echo "2 passed, 0 failed"

@@ -1,0 +1,79 @@
+/* Small X client for the end-to-end tests, which run the real program without a window manager:
+ *   x_window_tool wait TITLE SECONDS   prints the id of a mapped window whose title is TITLE
+ *   x_window_tool close WINDOW         asks the window to close, as its close box would
+ * Exit 1 when no such window appeared in time. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static int TitleIs(Display* display, Window window, const char* title) {
+  Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom net_name = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* value = NULL;
+  int same = 0;
+  if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
+                         &value) == Success && value != NULL) {
+    same = strcmp((const char*)value, title) == 0;
+    XFree(value);
+  }
+  return same;
+}
+
+static Window FindMapped(Display* display, Window parent, const char* title) {
+  Window root, up, *children = NULL;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        TitleIs(display, children[i], title)) {
+      found = children[i];
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+int main(int argc, char** argv) {
+  Display* display = XOpenDisplay(NULL);
+  if (display == NULL || argc < 3) {
+    fprintf(stderr, "usage: x_window_tool wait TITLE SECONDS | close WINDOW (needs DISPLAY)\n");
+    return 2;
+  }
+  if (strcmp(argv[1], "wait") == 0 && argc == 4) {
+    const time_t limit = time(NULL) + atoi(argv[3]);
+    while (time(NULL) <= limit) {
+      Window window = FindMapped(display, DefaultRootWindow(display), argv[2]);
+      if (window != 0) {
+        printf("%lu\n", (unsigned long)window);
+        return 0;
+      }
+      usleep(20000);
+    }
+    return 1;
+  }
+  if (strcmp(argv[1], "close") == 0) {
+    Window window = (Window)strtoul(argv[2], NULL, 0);
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return 0;
+  }
+  return 2;
+}
