@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -20,6 +21,7 @@ class Converter {
 
   // Converts the input; an invalid or incomplete sequence skips `skip` bytes and emits `replacement`.
   std::string Run(std::string_view input, std::string_view replacement, std::size_t skip) {
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string output;
     output.reserve(input.size() * 3 / 2 + 4);
     char* in = const_cast<char*>(input.data());
@@ -57,8 +59,10 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
+  // Every list caption passes here: keep one descriptor per thread rather than opening one per call.
+  thread_local Converter converter("UTF-8", "CP936");
   // A lead byte whose pair is invalid is replaced alone: its trail byte may start the next character.
-  return Converter("UTF-8", "CP936").Run(gbk, "\xEF\xBF\xBD", 1);
+  return converter.Run(gbk, "\xEF\xBF\xBD", 1);
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
