@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints one table: each figure, its reference measured in the same
+# run, and the ratio. GUI benchmarks run under a virtual X server when there is no display.
+set -euo pipefail
+build=${1:-build}
+export NO_AT_BRIDGE=1
+with_display() {
+  if [[ -z "${DISPLAY:-}" ]]; then xvfb-run -a -s "-screen 0 1600x1000x24" "$@"; else "$@"; fi
+}
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d)"
+printf '%-34s %13s %13s %8s\n' "figure (median)" "ours" "reference" "ratio"
+for bench in bench_reader bench_refresh; do
+  exe=$(find "$build/tests/bench" -maxdepth 1 -name "$bench" -type f | head -n 1)
+  [[ -n "$exe" ]] && "$exe" | grep -E '\(target' || true
+done
+with_display "$build/tests/bench/bench_fill" | grep -E '\(target'
+with_display "$build/tests/bench/bench_startup" "${STARTUP_RUNS:-5}" | grep -E '\(target'
