@@ -14,7 +14,7 @@ std::size_t HeadLineReader::Feed(std::string_view input) {
   line_.append(input.substr(0, std::min(content, room)));
   if (content > room) {
     state_ = State::kTooLong;
-    return taken;
+    return room + 1;  // up to the byte that made the line too long
   }
   if (lf == std::string_view::npos) return taken;
   if (!line_.empty() && line_.back() == '\r') line_.pop_back();

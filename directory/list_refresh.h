@@ -23,7 +23,7 @@ struct RefreshTarget {
   std::string host;       // the publisher's host name
   std::uint16_t port = 80;
   std::string directory;  // ends with "/"; the file is stored here under its own name
-  RefreshWaits waits;
+  RefreshWaits waits = {};
 };
 
 enum class RefreshOutcome { Accepted, Refused, NoConnection, Incomplete, WriteFailed };
