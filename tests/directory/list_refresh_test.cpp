@@ -20,6 +20,7 @@
 #include "directory/list_exchange.h"
 #include "directory/program_dir.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/scripted_stream.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -30,6 +31,7 @@ using test_support::FileExists;
 using test_support::OkWithLength;
 using test_support::ReadWholeFile;
 using test_support::ScriptedHttpServer;
+using test_support::ScriptedStream;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
@@ -214,42 +216,6 @@ TEST_P(RefreshAnswerTest, FromScriptedServer) {
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(connections[0], ExpectedRequest(server.port()));
 }
-
-// Plays a script's bytes without a socket, `piece` bytes per read. The script's end decides what the
-// client sees after the last byte: an orderly close, a reset, or (when the server would hold the
-// connection open) a wait that runs out.
-class ScriptedStream final : public ByteStream {
- public:
-  ScriptedStream(const ServerScript& script, std::size_t piece) : piece_(piece) {
-    for (const ServerStep& step : script) {
-      if (step.kind == ServerStep::Kind::kSend) bytes_ += step.bytes;
-      if (step.kind == ServerStep::Kind::kClose) end_ = ReceiveStatus::kClosed;
-      if (step.kind == ServerStep::Kind::kReset) end_ = ReceiveStatus::kReset;
-    }
-  }
-
-  int Send(std::string_view bytes, milliseconds) override {
-    sent_.append(bytes);
-    return 0;
-  }
-
-  Received Receive(std::span<char> buffer, milliseconds) override {
-    if (offset_ == bytes_.size()) return {end_, 0, end_ == ReceiveStatus::kReset ? ECONNRESET : 0};
-    const std::size_t size = std::min({piece_, buffer.size(), bytes_.size() - offset_});
-    bytes_.copy(buffer.data(), size, offset_);
-    offset_ += size;
-    return {ReceiveStatus::kData, size, 0};
-  }
-
-  const std::string& sent() const { return sent_; }
-
- private:
-  std::string bytes_;
-  std::size_t offset_ = 0;
-  std::size_t piece_;
-  ReceiveStatus end_ = ReceiveStatus::kTimedOut;
-  std::string sent_;
-};
 
 class StringSink final : public BodySink {
  public:
