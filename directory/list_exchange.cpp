@@ -75,8 +75,7 @@ RefreshReport ListExchange::Run(std::string_view request) {
   }
   switch (ReadBody(framer, waits_.body_piece, /*store=*/true)) {
     case BodyEnd::kComplete:
-      Stop(RefreshOutcome::Accepted, report_.bytes == 0 ? "accepted, but the body is empty"
-                                                        : "accepted; the whole body was stored");
+      Stop(RefreshOutcome::Accepted, report_.bytes == 0 ? "the body is empty" : "the whole body was stored");
       break;
     case BodyEnd::kStopped:
     case BodyEnd::kWriteFailed:
@@ -144,7 +143,8 @@ ListExchange::BodyEnd ListExchange::ReadBody(BodyFramer& framer, milliseconds pi
 
 bool ListExchange::Receive(Clock::time_point deadline, std::string_view waiting_for, milliseconds wait) {
   if (closed_) {
-    Stop(RefreshOutcome::Incomplete, "the connection closed before the " + std::string(waiting_for) + " was complete");
+    Stop(RefreshOutcome::Incomplete,
+         "the connection closed before the " + std::string(waiting_for) + " was complete");
     return false;
   }
   const auto until = std::min(deadline, exchange_deadline_);
@@ -160,7 +160,8 @@ bool ListExchange::Receive(Clock::time_point deadline, std::string_view waiting_
       return true;
     case ReceiveStatus::kTimedOut:
       if (Clock::now() >= exchange_deadline_) {
-        Stop(RefreshOutcome::Incomplete, "the answer took longer than " + Millis(waits_.exchange) + " in all");
+        Stop(RefreshOutcome::Incomplete,
+             "the answer took longer than " + Millis(waits_.exchange) + " in all");
       } else {
         Stop(RefreshOutcome::Incomplete, "no " + std::string(waiting_for) + " within " + Millis(wait));
       }

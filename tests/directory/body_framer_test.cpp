@@ -8,7 +8,8 @@
 namespace quorvel {
 namespace {
 
-ResponseHead HeadWith(std::optional<std::string> content_length, std::optional<std::string> transfer_encoding) {
+ResponseHead HeadWith(std::optional<std::string> content_length,
+                      std::optional<std::string> transfer_encoding) {
   ResponseHead head;
   head.status = 200;
   head.content_length = std::move(content_length);

@@ -2,13 +2,12 @@
 // that never answers the attempt makes it wait, for the connect limit. Either way no list is left, not
 // even one from an earlier start.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -137,8 +136,8 @@ TEST(RefreshConnectTest, SilentListenerEndsAtTheLimit) {
   const FullListener listener;
   ASSERT_TRUE(listener.full()) << "the listener's queue could not be filled";
 
-  const RefreshReport report =
-      RefreshList({"127.0.0.1", listener.port(), directory.path(), ConnectLimit(milliseconds(300))}, kListFileName);
+  const RefreshReport report = RefreshList(
+      {"127.0.0.1", listener.port(), directory.path(), ConnectLimit(milliseconds(300))}, kListFileName);
 
   EXPECT_EQ(OutcomeName(report.outcome), "no connection");
   EXPECT_EQ(report.reason, "connection not established within 300 ms");

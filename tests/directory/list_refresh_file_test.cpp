@@ -1,13 +1,12 @@
 // The list file's side of the refresh: a file that cannot be created is the one error passed on, before
 // any network activity; the file is the refresh's alone while it writes; a failed write leaves no list.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>

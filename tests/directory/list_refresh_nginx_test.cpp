@@ -1,8 +1,7 @@
 // A real peer: Debian's nginx on loopback serves the publisher's folder, and the stored list is the
 // served file byte for byte.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 

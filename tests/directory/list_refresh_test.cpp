@@ -3,15 +3,13 @@
 #include "directory/list_refresh.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -87,95 +85,106 @@ ServerStep Send(std::string bytes) { return ServerStep::Send(std::move(bytes)); 
 ServerStep Pause(int ms) { return ServerStep::Pause(milliseconds(ms)); }
 ServerStep Close() { return ServerStep::Close(); }
 
+std::string Length(const std::string& body) {
+  return "Content-Length: " + std::to_string(body.size()) + "\r\n";
+}
+
+// clang-format off
 std::vector<AnswerCase> AnswerCases() {
+  using enum RefreshOutcome;
   const std::string page = "<html><body><h1>Not Found</h1></body></html>";
   const std::string login = "<html><form action=/login><input name=user></form></html>";
+  const std::string big = OkWithLength(kBigList);
   return {
-      {"ok_with_length", {Send(OkWithLength(kList))}, RefreshOutcome::Accepted, kList, 200},
+      // Accepted: the body becomes the list, byte for byte.
+      {"ok_with_length", {Send(OkWithLength(kList))}, Accepted, kList, 200},
       {"ok_in_pieces_after_pauses",
        {Send("HTTP/1.1 200 OK\r\nContent-Le"), Pause(30), Send("ngth: " + std::to_string(kList.size()) + "\r\n\r\n"),
         Pause(30), Send(kList.substr(0, 10)), Pause(30), Send(kList.substr(10))},
-       RefreshOutcome::Accepted, kList, 200},
-      {"ok_large_list_in_blocks",
-       {Send(OkWithLength(kBigList).substr(0, 70000)), Pause(20), Send(OkWithLength(kBigList).substr(70000))},
-       RefreshOutcome::Accepted, kBigList, 200},
-      {"ok_html_page_becomes_the_list", {Send(OkWithLength(login))}, RefreshOutcome::Accepted, login, 200},
+       Accepted, kList, 200},
+      {"ok_large_list_in_blocks", {Send(big.substr(0, 70000)), Pause(20), Send(big.substr(70000))},
+       Accepted, kBigList, 200},
+      {"ok_html_page_becomes_the_list", {Send(OkWithLength(login))}, Accepted, login, 200},
       {"other_2xx_is_accepted", {Send("HTTP/1.1 203 Non-Authoritative\r\nContent-Length: 3\r\n\r\nabc")},
-       RefreshOutcome::Accepted, "abc", 203},
-      {"ok_length_zero_leaves_no_file", {Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")},
-       RefreshOutcome::Accepted, std::nullopt, 200},
-      // The server keeps the connection open: a 204 must not wait for a body.
-      {"no_content_204_reads_no_body", {Send("HTTP/1.1 204 No Content\r\n\r\n")}, RefreshOutcome::Accepted,
-       std::nullopt, 204},
-      {"ok_with_location_is_refused",
-       {Send("HTTP/1.1 200 OK\r\nLocation: http://elsewhere.example/\r\nContent-Length: 5\r\n\r\nhello")},
-       RefreshOutcome::Refused, std::nullopt, 200},
-      {"moved_301_not_followed",
-       {Send("HTTP/1.1 301 Moved Permanently\r\nLocation: /new/Website_sffb.txt\r\nContent-Length: " +
-             std::to_string(page.size()) + "\r\n\r\n" + page)},
-       RefreshOutcome::Refused, std::nullopt, 301},
-      {"found_302_not_followed", {Send("HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n")},
-       RefreshOutcome::Refused, std::nullopt, 302},
-      {"redirect_307_without_location", {Send("HTTP/1.1 307 Temporary\r\nContent-Length: 3\r\n\r\nabc")},
-       RefreshOutcome::Refused, std::nullopt, 307},
-      {"not_modified_304", {Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n")},
-       RefreshOutcome::Refused, std::nullopt, 304},
-      {"not_found_404_page_never_stored",
-       {Send("HTTP/1.1 404 Not Found\r\nContent-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page)},
-       RefreshOutcome::Refused, std::nullopt, 404},
-      {"unauthorized_401_asks_once",
-       {Send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"publisher\"\r\n"
-             "Content-Length: 12\r\n\r\nUnauthorized")},
-       RefreshOutcome::Refused, std::nullopt, 401},
-      {"proxy_auth_407", {Send("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n")},
-       RefreshOutcome::Refused, std::nullopt, 407},
-      {"server_error_500_until_close", {Send("HTTP/1.1 500 Internal Server Error\r\n\r\n" + page), Close()},
-       RefreshOutcome::Refused, std::nullopt, 500},
-      {"informational_101_refused", {Send("HTTP/1.1 101 Switching Protocols\r\nContent-Length: 0\r\n\r\n")},
-       RefreshOutcome::Refused, std::nullopt, 101},
-      {"status_line_without_code", {Send("HTTP/1.1 OK\r\nContent-Length: 3\r\n\r\nabc")},
-       RefreshOutcome::Refused, std::nullopt, -1},
-      {"not_http_at_all", {Send("Welcome to the list server\r\n\r\n"), Close()}, RefreshOutcome::Refused, std::nullopt, -1},
-      {"continue_then_ok",
-       {Send("HTTP/1.1 100 Continue\r\n\r\n"), Pause(30), Send(OkWithLength(kList))}, RefreshOutcome::Accepted,
-       kList, 200},
+       Accepted, "abc", 203},
+      {"continue_then_ok", {Send("HTTP/1.1 100 Continue\r\n\r\n"), Pause(30), Send(OkWithLength(kList))},
+       Accepted, kList, 200},
       {"two_continues_with_the_answer_in_one_piece",
        {Send("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" + OkWithLength("ab"))},
-       RefreshOutcome::Accepted, "ab", 200},
-      {"until_close", {Send("HTTP/1.1 200 OK\r\n\r\n" + kList.substr(0, 20)), Pause(30), Send(kList.substr(20)),
-                       Close()},
-       RefreshOutcome::Accepted, kList, 200},
+       Accepted, "ab", 200},
+      {"until_close",
+       {Send("HTTP/1.1 200 OK\r\n\r\n" + kList.substr(0, 20)), Pause(30), Send(kList.substr(20)), Close()},
+       Accepted, kList, 200},
       {"negative_length_is_until_close", {Send("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc"), Close()},
-       RefreshOutcome::Accepted, "abc", 200},
+       Accepted, "abc", 200},
       {"chunked",
        {Send(Chunked("chunked") + "10\r\n" + kList.substr(0, 16) + "\r\n"), Pause(30),
         Send(Hex(kList.size() - 16) + "\r\n"), Pause(30), Send(kList.substr(16) + "\r\n0\r\n\r\n")},
-       RefreshOutcome::Accepted, kList, 200},
+       Accepted, kList, 200},
       {"chunked_with_capital_c", {Send(Chunked("Chunked") + "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n")},
-       RefreshOutcome::Accepted, "abcde", 200},
+       Accepted, "abcde", 200},
       {"chunked_despite_length_zero",
        {Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n")},
-       RefreshOutcome::Accepted, "abc", 200},
-      {"closed_before_any_answer", {Close()}, RefreshOutcome::Incomplete, std::nullopt},
+       Accepted, "abc", 200},
+      {"head_line_at_the_limit",
+       {Send("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(16384 - 11, 'p') + "\r\nContent-Length: 3\r\n\r\nabc")},
+       Accepted, "abc", 200},
+
+      // Accepted without a body: nothing to store, so no list.
+      {"ok_length_zero_leaves_no_file", {Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")},
+       Accepted, std::nullopt, 200},
+      // The server keeps the connection open: a 204 must not wait for a body.
+      {"no_content_204_reads_no_body", {Send("HTTP/1.1 204 No Content\r\n\r\n")},
+       Accepted, std::nullopt, 204},
+
+      // Refused: nothing of the answer reaches the file.
+      {"ok_with_location_is_refused",
+       {Send("HTTP/1.1 200 OK\r\nLocation: http://elsewhere.example/\r\nContent-Length: 5\r\n\r\nhello")},
+       Refused, std::nullopt, 200},
+      {"moved_301_not_followed",
+       {Send("HTTP/1.1 301 Moved Permanently\r\nLocation: /new/Website_sffb.txt\r\n" + Length(page) + "\r\n" + page)},
+       Refused, std::nullopt, 301},
+      {"found_302_not_followed", {Send("HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n")},
+       Refused, std::nullopt, 302},
+      {"redirect_307_without_location", {Send("HTTP/1.1 307 Temporary\r\nContent-Length: 3\r\n\r\nabc")},
+       Refused, std::nullopt, 307},
+      {"not_modified_304", {Send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n")},
+       Refused, std::nullopt, 304},
+      {"not_found_404_page_never_stored", {Send("HTTP/1.1 404 Not Found\r\n" + Length(page) + "\r\n" + page)},
+       Refused, std::nullopt, 404},
+      {"unauthorized_401_asks_once",
+       {Send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"publisher\"\r\n"
+             "Content-Length: 12\r\n\r\nUnauthorized")},
+       Refused, std::nullopt, 401},
+      {"proxy_auth_407", {Send("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n")},
+       Refused, std::nullopt, 407},
+      {"server_error_500_until_close", {Send("HTTP/1.1 500 Internal Server Error\r\n\r\n" + page), Close()},
+       Refused, std::nullopt, 500},
+      {"informational_101_refused", {Send("HTTP/1.1 101 Switching Protocols\r\nContent-Length: 0\r\n\r\n")},
+       Refused, std::nullopt, 101},
+      {"status_line_without_code", {Send("HTTP/1.1 OK\r\nContent-Length: 3\r\n\r\nabc")},
+       Refused, std::nullopt, -1},
+      {"not_http_at_all", {Send("Welcome to the list server\r\n\r\n"), Close()},
+       Refused, std::nullopt, -1},
+      {"head_line_too_long",
+       {Send("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(16384, 'p') + "\r\nContent-Length: 3\r\n\r\nabc")},
+       Refused, std::nullopt},
+
+      // Cut short: a partial list is no list.
+      {"closed_before_any_answer", {Close()}, Incomplete, std::nullopt},
       {"closed_inside_the_head", {Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"), Close()},
-       RefreshOutcome::Incomplete, std::nullopt},
+       Incomplete, std::nullopt},
       {"closed_mid_body_with_length",
        {Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(30, 'a')), Pause(30),
         Send(std::string(30, 'b')), Close()},
-       RefreshOutcome::Incomplete, std::nullopt, 200},
+       Incomplete, std::nullopt, 200},
       {"closed_after_the_first_block",
        {Send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n"), Pause(30), Send(Blob(40000)), Pause(30), Close()},
-       RefreshOutcome::Incomplete, std::nullopt, 200},
+       Incomplete, std::nullopt, 200},
       {"chunked_without_the_last_chunk", {Send(Chunked("chunked") + "5\r\nhello\r\n"), Pause(30), Close()},
-       RefreshOutcome::Incomplete, std::nullopt, 200},
+       Incomplete, std::nullopt, 200},
       {"reset_during_until_close_body", {Send("HTTP/1.1 200 OK\r\n\r\nabc"), Pause(50), ServerStep::Reset()},
-       RefreshOutcome::Incomplete, std::nullopt, 200},
-      {"head_line_too_long",
-       {Send("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(16384, 'p') + "\r\nContent-Length: 3\r\n\r\nabc")},
-       RefreshOutcome::Refused, std::nullopt},
-      {"head_line_at_the_limit",
-       {Send("HTTP/1.1 200 OK\r\nX-Padding: " + std::string(16384 - 11, 'p') + "\r\nContent-Length: 3\r\n\r\nabc")},
-       RefreshOutcome::Accepted, "abc", 200},
+       Incomplete, std::nullopt, 200},
   };
 }
 
@@ -187,6 +196,7 @@ std::string ExpectedRequest(std::uint16_t port) {
          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
          "\r\n";
 }
+// clang-format on
 
 class RefreshAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 

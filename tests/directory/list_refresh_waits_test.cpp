@@ -53,31 +53,37 @@ ServerScript Then(ServerScript first, const ServerScript& second) {
   return first;
 }
 
+// clang-format off
 std::vector<WaitCase> WaitCases() {
-  const std::string long_head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
+  using enum RefreshOutcome;
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
+  //                  head   body   refused whole (ms)
+  const RefreshWaits short_head = Waits(300, 60000, 60000, 60000);
+  const RefreshWaits short_piece = Waits(60000, 300, 60000, 60000);
+  const RefreshWaits short_whole = Waits(60000, 60000, 60000, 600);
+  const RefreshWaits short_drain = Waits(60000, 60000, 200, 60000);
   return {
-      {"silent_after_accepting", {}, Waits(300, 60000, 60000, 60000), RefreshOutcome::Incomplete,
-       "no response head within 300 ms"},
+      {"silent_after_accepting", {}, short_head, Incomplete, "no response head within 300 ms"},
       // The head wait bounds the whole head, not each of its pieces.
-      {"head_trickling_in", Trickle(long_head, 40), Waits(300, 60000, 60000, 60000), RefreshOutcome::Incomplete,
-       "no response head within 300 ms"},
+      {"head_trickling_in", Trickle(head, 40), short_head, Incomplete, "no response head within 300 ms"},
       {"silent_inside_a_body_with_length",
        {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")},
-       Waits(60000, 300, 60000, 60000), RefreshOutcome::Incomplete, "no further piece of the body within 300 ms"},
+       short_piece, Incomplete, "no further piece of the body within 300 ms"},
       // Only an orderly close ends such a body whole; a wait that runs out does not.
       {"silent_inside_a_body_until_close", {ServerStep::Send("HTTP/1.1 200 OK\r\n\r\n0123456789")},
-       Waits(60000, 300, 60000, 60000), RefreshOutcome::Incomplete, "no further piece of the body within 300 ms"},
+       short_piece, Incomplete, "no further piece of the body within 300 ms"},
       {"silent_inside_a_chunked_body",
        {ServerStep::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n")},
-       Waits(60000, 300, 60000, 60000), RefreshOutcome::Incomplete, "no further piece of the body within 300 ms"},
+       short_piece, Incomplete, "no further piece of the body within 300 ms"},
       {"body_trickling_past_the_whole_limit",
        Then({ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n")}, Trickle(std::string(200, 'x'), 40)),
-       Waits(60000, 60000, 60000, 600), RefreshOutcome::Incomplete, "the answer took longer than 600 ms in all"},
+       short_whole, Incomplete, "the answer took longer than 600 ms in all"},
       // A refused body is drained with its own short wait; the refusal stands however the drain ends.
       {"refused_body_never_ending", {ServerStep::Send("HTTP/1.1 404 Not Found\r\n\r\n<html>")},
-       Waits(60000, 60000, 200, 60000), RefreshOutcome::Refused, "status 404 is refused"},
+       short_drain, Refused, "status 404 is refused"},
   };
 }
+// clang-format on
 
 class RefreshWaitTest : public ::testing::TestWithParam<WaitCase> {};
 
@@ -86,7 +92,8 @@ TEST_P(RefreshWaitTest, EndsAtTheLimitWithoutAFile) {
   TempDirectory directory;
   ScriptedHttpServer server(c.script);
   const auto started = std::chrono::steady_clock::now();
-  const RefreshReport report = RefreshList({"127.0.0.1", server.port(), directory.path(), c.waits}, kListFileName);
+  const RefreshReport report =
+      RefreshList({"127.0.0.1", server.port(), directory.path(), c.waits}, kListFileName);
   const auto took = std::chrono::steady_clock::now() - started;
 
   EXPECT_EQ(OutcomeName(report.outcome), OutcomeName(c.outcome));

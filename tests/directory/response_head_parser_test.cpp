@@ -17,7 +17,7 @@ struct HeadCase {
   std::string after = {};  // bytes that follow the head and are not part of it
   std::string status_line = {};
 
-void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
+  void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
   int status = -1;
   bool has_location = false;
   std::optional<std::string> content_length = std::nullopt;

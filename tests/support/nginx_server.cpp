@@ -41,28 +41,34 @@ bool Accepts(std::uint16_t port) {
   return connected;
 }
 
+// The configuration, with every path nginx writes inside its own directory (PREFIX/).
 std::string Config(const std::string& prefix, const std::string& root, std::uint16_t port) {
-  const std::string p = prefix;
-  return "daemon off;\n"
-         "master_process off;\n"
-         "worker_processes 1;\n"
-         "pid " + p + "nginx.pid;\n"
-         "error_log " + p + "error.log;\n"
-         "events { worker_connections 64; }\n"
-         "http {\n"
-         "  access_log " + p + "access.log;\n"
-         "  client_body_temp_path " + p + "client_body;\n"
-         "  proxy_temp_path " + p + "proxy;\n"
-         "  fastcgi_temp_path " + p + "fastcgi;\n"
-         "  uwsgi_temp_path " + p + "uwsgi;\n"
-         "  scgi_temp_path " + p + "scgi;\n"
-         "  default_type text/plain;\n"
-         "  sendfile on;\n"
-         "  server {\n"
-         "    listen 127.0.0.1:" + std::to_string(port) + ";\n"
-         "    root " + root + ";\n"
-         "  }\n"
-         "}\n";
+  std::string config = R"(daemon off;
+master_process off;
+worker_processes 1;
+pid PREFIX/nginx.pid;
+error_log PREFIX/error.log;
+events { worker_connections 64; }
+http {
+  access_log PREFIX/access.log;
+  client_body_temp_path PREFIX/client_body;
+  proxy_temp_path PREFIX/proxy;
+  fastcgi_temp_path PREFIX/fastcgi;
+  uwsgi_temp_path PREFIX/uwsgi;
+  scgi_temp_path PREFIX/scgi;
+  default_type text/plain;
+  sendfile on;
+  server {
+    listen 127.0.0.1:PORT;
+    root ROOT;
+  }
+}
+)";
+  const std::string directory = prefix.substr(0, prefix.size() - 1);  // without its final "/"
+  for (std::size_t at; (at = config.find("PREFIX")) != std::string::npos;) config.replace(at, 6, directory);
+  config.replace(config.find("PORT"), 4, std::to_string(port));
+  config.replace(config.find("ROOT"), 4, root);
+  return config;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TempDirectory::~TempDirectory() {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -37,7 +37,7 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
