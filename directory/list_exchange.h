@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "directory/body_sink.h"
+#include "directory/byte_stream.h"
+#include "directory/list_refresh.h"
+
+namespace quorvel {
+
+// Blocks of the body go to the list file as they arrive, at most this many bytes at a time; the body is
+// never held whole.
+inline constexpr std::size_t kBodyBlockBytes = 32768;
+
+// The request and answer of one refresh on an open connection: sends `request` in one write, reads
+// response heads (passing over 100), decides on the answer, and stores an accepted body in `sink` or
+// drains a refused one into scratch. Every wait is bounded by `waits`. Fills the report's status,
+// status_line, outcome, reason, framing, bytes and body_bytes; online and file are the caller's.
+RefreshReport RunListExchange(ByteStream& stream, std::string_view request, BodySink& sink,
+                              const RefreshWaits& waits);
+
+}  // namespace quorvel
