@@ -88,10 +88,10 @@ BodyFramer::Step BodyFramer::NextChunked(std::string_view input) {
   return {used, {}};
 }
 
-// The size is the part of the line before its first blank, read as a hexadecimal number; a part that
-// does not read as one counts as 0, which ends the body.
+// The size is the part of the line before its first blank or ";" (chunk extensions follow a ";"), read
+// as a hexadecimal number; a part that does not read as one counts as 0, which ends the body.
 void BodyFramer::TakeSizeLine(std::string_view line) {
-  const std::uint64_t size = WholeHexNumber(line.substr(0, line.find(' '))).value_or(0);
+  const std::uint64_t size = WholeHexNumber(line.substr(0, line.find_first_of(" \t;"))).value_or(0);
   if (size == 0) {
     complete_ = true;
     chunk_state_ = ChunkState::kLastLine;
