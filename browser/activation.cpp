@@ -1,1 +1,32 @@
 #include "browser/activation.h"
+
+#include "directory/gbk_text.h"
+#include "directory/publisher.h"
+
+namespace quorvel {
+
+PaneAction DecideActivation(const TSiteEntry& entry, std::string_view publisher_host,
+                            std::uint16_t publisher_port, bool online) {
+  const std::string_view url = FieldText(entry.Url);
+  switch (entry.Access) {
+    case 0:
+      // Only the publisher's own entry, written exactly as its host, has a built-in stand-in: the
+      // introduction page, for when the publisher could not be reached at this start.
+      if (url == publisher_host && !online) return {PaneAction::Kind::ShowBuiltInIndex, {}};
+      return {PaneAction::Kind::NavigateTo, std::string(url)};
+    case 1:
+      if (!online) return {PaneAction::Kind::NavigateTo, std::string(url)};
+      // The publisher keeps a page about the entry under the entry's name as stored: the name's GBK
+      // bytes go into the address unescaped, and the engine encodes them as it opens the page.
+      return {PaneAction::Kind::NavigateTo,
+              PageFolder(publisher_host, publisher_port) + std::string(FieldText(entry.Name)) + ".html"};
+    default:
+      return {};
+  }
+}
+
+std::string ActivationCaption(const TSiteEntry& entry) {
+  return Utf8ToGbk("Quorvel私服搜索工具（") + std::string(FieldText(entry.Name)) + Utf8ToGbk("）");
+}
+
+}  // namespace quorvel

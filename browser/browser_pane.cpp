@@ -1,1 +1,131 @@
 #include "browser/browser_pane.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+#include <wx/window.h>
+
+#include "browser/address_text.h"
+#include "directory/errors.h"
+
+namespace quorvel {
+namespace {
+
+constexpr char kSandboxHelper[] = "/usr/bin/bwrap";
+
+// How long ShowHtml waits for the blank page it opened: the first load also starts the engine's
+// web process, which takes a few hundred milliseconds on a slow machine.
+constexpr guint kBlankPageWaitMs = 2000;
+
+// Runs the main context until `done` holds or the time is up; events are dispatched as usual,
+// through the application's hook.
+template <class Condition>
+bool RunMainContextUntil(Condition done, guint timeout_ms) {
+  bool expired = false;
+  const guint timer = g_timeout_add(
+      timeout_ms,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return done();
+}
+
+}  // namespace
+
+bool EnableEngineSandbox() {
+  if (::access(kSandboxHelper, X_OK) != 0) return false;
+  webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  return true;
+}
+
+BrowserPane::BrowserPane(wxWindow* parent) : parent_(parent) {}
+
+BrowserPane::~BrowserPane() {
+  if (!view_) return;
+  view_->Unbind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
+  view_->Unbind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
+}
+
+void BrowserPane::CreateView() {
+  if (view_) return;
+  // No start address. The toolkit still hands the engine an empty one, which the engine shows as
+  // its empty document; the pane counts as holding no document until one of its own loads commits.
+  view_ =
+      wxWebView::New(parent_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
+  if (!view_) throw Error("The web browser engine is not available");
+  view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
+  view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
+
+  wxSizer* sizer = parent_->GetSizer();
+  if (!sizer) {
+    sizer = new wxBoxSizer(wxVERTICAL);
+    parent_->SetSizer(sizer);
+  }
+  sizer->Add(view_, wxSizerFlags(1).Expand());
+  parent_->Layout();
+}
+
+GtkWidget* BrowserPane::HookWidget() const {
+  // The view's own widget is a scrolled window holding the engine's WebKitWebView, which receives
+  // the page's input: the page is strictly below it.
+  return view_ ? view_->GetHandle() : nullptr;
+}
+
+void BrowserPane::NavigateTo(std::string_view address) {
+  // The list arrives over plain HTTP: script in an address would run inside whatever site the pane
+  // shows, so such an address is refused like a navigation the browser did not allow.
+  if (IsScriptAddress(address)) throw Error("Address not allowed: " + std::string(address));
+  if (!view_) CreateView();
+  Load(WidenAddress(address));
+}
+
+void BrowserPane::NavigateBlank() {
+  if (!view_) return;
+  Load("about:blank");
+}
+
+bool BrowserPane::ShowHtml(std::string_view html) {
+  if (!view_ || html.empty()) return false;
+  if (!HasDocument()) {
+    const unsigned commits_before = commits_;
+    NavigateBlank();
+    RunMainContextUntil([&] { return !view_ || commits_ != commits_before; }, kBlankPageWaitMs);
+    if (!HasDocument()) return false;
+  }
+  // The engine decides the encoding itself (the introduction page starts with a UTF-8 byte-order
+  // mark). The text's base is about:blank, not the site shown before: the program's own text must
+  // not take on that site's origin, cookies or storage, and its links are absolute.
+  // GBytes holds a copy, so the text stays alive until the engine has taken it.
+  GBytes* bytes = g_bytes_new(html.data(), html.size());
+  load_requested_ = true;
+  webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(view_->GetNativeBackend()), bytes, "text/html", nullptr,
+                             "about:blank");
+  g_bytes_unref(bytes);
+  return true;
+}
+
+bool BrowserPane::HasDocument() const { return view_ && commits_ > 0; }
+
+void BrowserPane::Load(const std::string& utf8_address) {
+  load_requested_ = true;
+  view_->LoadURL(wxString::FromUTF8(utf8_address));
+}
+
+void BrowserPane::OnCommitted(wxWebViewEvent& event) {
+  // The engine's own empty document from the view's creation is not one of the pane's loads.
+  if (load_requested_) ++commits_;
+  event.Skip();
+}
+
+void BrowserPane::OnViewDestroyed(wxWindowDestroyEvent& event) {
+  if (event.GetEventObject() == view_) view_ = nullptr;
+  event.Skip();
+}
+
+}  // namespace quorvel

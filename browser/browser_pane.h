@@ -1,15 +1,20 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 class wxWindow;
 class wxWebView;
+class wxWebViewEvent;
+class wxWindowDestroyEvent;
 typedef struct _GtkWidget GtkWidget;
 
 namespace quorvel {
 
-// Confines the engine's page processes (when the system can); call once before the first view.
-void EnableEngineSandbox();
+// Turns on the engine's web-process sandbox when bubblewrap is installed, so that sites from a
+// list that arrives over plain HTTP run in a process of their own namespaces. Call once, before
+// the first view is created. Returns whether the sandbox was turned on.
+bool EnableEngineSandbox();
 
 // The operations on the embedded browser. The engine's view is created on request
 // (CreateView), so the window can be on screen before the engine has started;
@@ -17,15 +22,21 @@ void EnableEngineSandbox();
 class BrowserPane {
  public:
   explicit BrowserPane(wxWindow* parent);
+  ~BrowserPane();
   BrowserPane(const BrowserPane&) = delete;
   BrowserPane& operator=(const BrowserPane&) = delete;
 
-  // Creates the engine's view filling the parent, showing no page.
+  // Creates the engine's view filling the parent, showing no page. Throws Error when the
+  // engine is not available.
   void CreateView();
   wxWebView* View() const { return view_; }
+  // The pane's own widget for the message hook: the page's widgets lie strictly below it.
+  // Null while the pane is absent.
+  GtkWidget* HookWidget() const;
 
   // Starts a navigation to an address given as GBK bytes; returns without waiting.
-  // Throws Error when the engine refuses the address.
+  // Throws Error when the address is refused. Creates the view first if it is absent, so that
+  // a navigation is never lost.
   void NavigateTo(std::string_view address);
   // Starts a navigation to "about:blank"; nothing when the pane is absent.
   void NavigateBlank();
@@ -33,12 +44,17 @@ class BrowserPane {
   bool ShowHtml(std::string_view html);
   // Whether anything has been loaded into the pane yet.
   bool HasDocument() const;
-  // The widget whose strict descendants receive the page's input (null while absent).
-  GtkWidget* HookWidget() const;
 
  private:
+  void Load(const std::string& utf8_address);
+  void OnCommitted(wxWebViewEvent& event);
+  void OnViewDestroyed(wxWindowDestroyEvent& event);
+
   wxWindow* parent_;
   wxWebView* view_ = nullptr;
+  // Loads the pane's own operations started, and how many loads have committed since the first.
+  bool load_requested_ = false;
+  unsigned commits_ = 0;
 };
 
 }  // namespace quorvel

@@ -1,0 +1,217 @@
+#include "browser/browser_pane.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "directory/errors.h"
+#include "loopback_http_server.h"
+#include "pane_window.h"
+#include "run_until.h"
+
+namespace quorvel::testing {
+namespace {
+
+LoopbackHttpServer::Page Html(const std::string& title) {
+  return {"text/html; charset=utf-8",
+          "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>"};
+}
+
+class BrowserPaneTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new LoopbackHttpServer({
+        {"/title.html", Html("Quorvel test page")},
+        {"/second.html", Html("Second page")},
+        {"/%E4%B8%AD%E6%96%87.html", Html("Chinese address")},
+    });
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  static LoopbackHttpServer* server_;
+};
+
+LoopbackHttpServer* BrowserPaneTest::server_ = nullptr;
+
+TEST_F(BrowserPaneTest, NavigateToOpensTheWidenedAddressWithoutWaitingForThePage) {
+  const std::string port = std::to_string(server_->Port());
+  struct Case {
+    std::string address;  // GBK, as the list holds it
+    std::string url;      // read back from the engine
+    std::string title;
+  };
+  const Case cases[] = {
+      {server_->Url("/title.html"), server_->Url("/title.html"), "Quorvel test page"},
+      {"127.0.0.1:" + port + "/second.html", server_->Url("/second.html"), "Second page"},
+      {server_->Url("/\xd6\xd0\xce\xc4.html"), server_->Url("/%E4%B8%AD%E6%96%87.html"), "Chinese address"},
+      {"", "about:blank", ""},
+  };
+  PaneWindow window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const int loads_before = window.loads;
+    window.Pane().NavigateTo(c.address);
+    EXPECT_EQ(window.loads, loads_before) << "NavigateTo waited for the page";
+    ASSERT_TRUE(window.WaitForLoads(loads_before + 1));
+    EXPECT_EQ(window.Url(), c.url);
+    EXPECT_TRUE(window.WaitForTitle(c.title)) << "title: " << window.Title();
+  }
+  EXPECT_TRUE(window.Pane().HasDocument());
+}
+
+TEST_F(BrowserPaneTest, ScriptAddressIsRefusedAndNeverRuns) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_->Url("/title.html"));
+  ASSERT_TRUE(window.WaitForLoads(1));
+  for (const std::string address :
+       {"javascript:void(document.title='ran')", "  JavaScript:void(document.title='ran')"}) {
+    try {
+      window.Pane().NavigateTo(address);
+      ADD_FAILURE() << "not refused: " << address;
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()), "Address not allowed: " + address);
+    }
+  }
+  // Another page after the refusals: had a script run in between, its title would be among those seen.
+  window.Pane().NavigateTo(server_->Url("/second.html"));
+  ASSERT_TRUE(window.WaitForLoads(2));
+  ASSERT_TRUE(window.WaitForTitle("Second page"));
+  EXPECT_EQ(std::count(window.titles.begin(), window.titles.end(), "ran"), 0);
+  EXPECT_EQ(window.titles.front(), "Quorvel test page");
+}
+
+TEST_F(BrowserPaneTest, AbsentPaneOpensNothingButNavigateToCreatesIt) {
+  PaneWindow window(/*create_view=*/false);
+  window.Pane().NavigateBlank();
+  EXPECT_EQ(window.Pane().View(), nullptr);
+  EXPECT_FALSE(window.Pane().ShowHtml("<p>text</p>"));
+  EXPECT_EQ(window.Pane().View(), nullptr);
+  EXPECT_FALSE(window.Pane().HasDocument());
+  EXPECT_EQ(window.Pane().HookWidget(), nullptr);
+
+  // A navigation is never lost: it brings up the view.
+  window.Pane().NavigateTo(server_->Url("/title.html"));
+  ASSERT_NE(window.Pane().View(), nullptr);
+  EXPECT_TRUE(window.WaitForTitle("Quorvel test page"));
+  EXPECT_EQ(window.Url(), server_->Url("/title.html"));
+}
+
+TEST_F(BrowserPaneTest, ShowHtmlWithEmptyTextOpensNothing) {
+  PaneWindow window;
+  EXPECT_FALSE(window.Pane().ShowHtml(""));
+  EXPECT_FALSE(window.Pane().HasDocument());
+  // The next navigation is the first thing the engine commits: no blank page came before it.
+  window.Pane().NavigateTo(server_->Url("/title.html"));
+  ASSERT_TRUE(window.WaitForLoads(1));
+  EXPECT_EQ(window.committed, (std::vector<std::string>{server_->Url("/title.html")}));
+}
+
+TEST_F(BrowserPaneTest, ShowHtmlBeforeAnythingFirstOpensTheBlankPage) {
+  PaneWindow window;
+  const auto requests_before = server_->RequestedPaths().size();
+  ASSERT_FALSE(window.Pane().HasDocument());
+  EXPECT_TRUE(window.Pane().ShowHtml("<html><head><title>Shown</title></head><body>text</body></html>"));
+  // ShowHtml waited for the blank page's document before handing the text over.
+  EXPECT_EQ(window.committed, (std::vector<std::string>{"about:blank"}));
+  EXPECT_TRUE(window.WaitForTitle("Shown"));
+  EXPECT_EQ(window.committed.size(), 2u);
+  EXPECT_TRUE(window.Pane().HasDocument());
+  EXPECT_EQ(server_->RequestedPaths().size(), requests_before);
+}
+
+TEST_F(BrowserPaneTest, ShowHtmlReplacesTheCurrentPageWithoutGoingToTheNetwork) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_->Url("/title.html"));
+  ASSERT_TRUE(window.WaitForLoads(1));
+  ASSERT_TRUE(window.WaitForTitle("Quorvel test page"));
+  const auto requests_before = server_->RequestedPaths().size();
+  const auto commits_before = window.committed.size();
+
+  EXPECT_TRUE(window.Pane().ShowHtml("<html><head><title>Replaced</title></head><body>new</body></html>"));
+  EXPECT_TRUE(window.WaitForTitle("Replaced"));
+  ASSERT_TRUE(window.WaitForLoads(2));
+  EXPECT_EQ(window.committed.size(), commits_before + 1) << "a blank page was opened first";
+  EXPECT_EQ(server_->RequestedPaths().size(), requests_before);
+}
+
+TEST_F(BrowserPaneTest, ShowHtmlLeavesTheEncodingToTheByteOrderMark) {
+  PaneWindow window;
+  // No charset anywhere but the UTF-8 byte-order mark, as in the introduction page.
+  ASSERT_TRUE(window.Pane().ShowHtml(
+      "\xEF\xBB\xBF<html><head><title>中文标题</title></head><body><p>私服搜索工具</p></body></html>"));
+  EXPECT_TRUE(window.WaitForTitle("中文标题")) << "title: " << window.Title();
+  wxString text;
+  ASSERT_TRUE(window.View().RunScript("document.body.innerText", &text));
+  EXPECT_EQ(text.utf8_string(), "私服搜索工具");
+}
+
+// Every process below `ancestor`, with its command name.
+std::map<pid_t, std::string> Descendants(pid_t ancestor) {
+  std::map<pid_t, pid_t> parents;
+  std::map<pid_t, std::string> names;
+  DIR* proc = opendir("/proc");
+  while (dirent* item = readdir(proc)) {
+    const pid_t pid = atoi(item->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (comm) state ppid ...": the name may hold blanks and parentheses, so read from the last ")".
+    const auto open = line.find('('), close = line.rfind(')');
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    parents[pid] = parent;
+    names[pid] = line.substr(open + 1, close - open - 1);
+  }
+  closedir(proc);
+  std::map<pid_t, std::string> found;
+  for (const auto& [pid, name] : names) {
+    for (pid_t up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0) {
+      if (up == ancestor) {
+        found[pid] = name;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+std::string PidNamespace(const std::string& pid) {
+  char target[PATH_MAX] = {};
+  const ssize_t length = readlink(("/proc/" + pid + "/ns/pid").c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+TEST_F(BrowserPaneTest, PageProcessRunsInItsOwnPidNamespace) {
+  if (access("/usr/bin/bwrap", X_OK) != 0) GTEST_SKIP() << "bubblewrap is not installed";
+  PaneWindow window;
+  window.Pane().NavigateTo(server_->Url("/title.html"));
+  ASSERT_TRUE(window.WaitForTitle("Quorvel test page"));
+
+  const std::string ours = PidNamespace("self");
+  int page_processes = 0;
+  for (const auto& [pid, name] : Descendants(getpid())) {
+    if (name.rfind("WebKitWebProces", 0) != 0) continue;  // the kernel keeps 15 bytes of the name
+    ++page_processes;
+    const std::string theirs = PidNamespace(std::to_string(pid));
+    EXPECT_FALSE(theirs.empty());
+    EXPECT_NE(theirs, ours) << "web process " << pid << " shares our PID namespace";
+  }
+  EXPECT_GT(page_processes, 0);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
