@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -18,25 +20,12 @@
 #include "app/error_box.h"
 #include "directory/program_dir.h"
 #include "directory/publisher.h"
+#include "tests/browser_gui/run_until.h"
 
 namespace quorvel::test {
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    bool busy = false;
-    while (g_main_context_iteration(nullptr, FALSE)) busy = true;
-    if (wxTheApp->HasPendingEvents()) {
-      wxTheApp->ProcessPendingEvents();
-      busy = true;
-    }
-    if (!busy) {
-      wxTheApp->ProcessIdle();
-      g_usleep(2000);
-    }
-  }
-  return true;
+  return quorvel::testing::RunUntil(done, static_cast<int>(limit.count()));
 }
 
 void Settle(std::chrono::milliseconds time) {
@@ -51,14 +40,19 @@ ErrorBoxRecorder::~ErrorBoxRecorder() { SetErrorBoxPresenter(nullptr); }
 
 struct LoopbackPublisher::State {
   int listener = -1;
-  std::string answer;
+  std::map<std::string, std::string> answers;
   std::atomic<int> requests{0};
   std::atomic<bool> stop{false};
   std::thread thread;
+  std::mutex mutex;
+  std::vector<std::string> targets;
 };
 
-LoopbackPublisher::LoopbackPublisher(std::string answer) : state_(new State) {
-  state_->answer = std::move(answer);
+LoopbackPublisher::LoopbackPublisher(std::string list_answer)
+    : LoopbackPublisher(std::map<std::string, std::string>{{"/sf_html/Website_sffb.txt", std::move(list_answer)}}) {}
+
+LoopbackPublisher::LoopbackPublisher(std::map<std::string, std::string> answers) : state_(new State) {
+  state_->answers = std::move(answers);
   state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int yes = 1;
   ::setsockopt(state_->listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -85,7 +79,20 @@ LoopbackPublisher::LoopbackPublisher(std::string answer) : state_(new State) {
         head.append(buffer, static_cast<std::size_t>(got));
       }
       ++state->requests;
-      ::send(peer, state->answer.data(), state->answer.size(), MSG_NOSIGNAL);
+      // The request target is the second word of the request line.
+      const auto first_blank = head.find(' ');
+      const auto second_blank = head.find(' ', first_blank + 1);
+      const std::string target = first_blank == std::string::npos || second_blank == std::string::npos
+                                     ? std::string()
+                                     : head.substr(first_blank + 1, second_blank - first_blank - 1);
+      {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->targets.push_back(target);
+      }
+      const auto found = state->answers.find(target);
+      const std::string answer =
+          found != state->answers.end() ? found->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+      ::send(peer, answer.data(), answer.size(), MSG_NOSIGNAL);
       ::shutdown(peer, SHUT_RDWR);
       ::close(peer);
     }
@@ -102,8 +109,14 @@ LoopbackPublisher::~LoopbackPublisher() {
 
 int LoopbackPublisher::Requests() const { return state_->requests; }
 
-std::string OkAnswer(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+std::vector<std::string> LoopbackPublisher::Targets() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->targets;
+}
+
+std::string OkAnswer(const std::string& body, const std::string& content_type) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + body;
 }
 
 std::string ListFileBesideProgram() { return ListFilePath(); }

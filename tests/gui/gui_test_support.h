@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,15 @@ class ErrorBoxRecorder {
 };
 
 // The publisher as the GUI tests' build of the program sees it: 127.0.0.1 on a fixed port.
-// Serves one answer to every request on a thread of its own while it lives.
+// Answers each request target from a table (404 for any other) on a thread of its own while it lives.
 class LoopbackPublisher {
  public:
-  explicit LoopbackPublisher(std::string answer);
+  // Serves the list at its place in the page folder.
+  explicit LoopbackPublisher(std::string list_answer);
+  explicit LoopbackPublisher(std::map<std::string, std::string> answers);
   ~LoopbackPublisher();
   int Requests() const;
+  std::vector<std::string> Targets() const;
 
  private:
   struct State;
@@ -41,7 +45,7 @@ class LoopbackPublisher {
 };
 
 // An HTTP 200 answer carrying `body` with its length announced.
-std::string OkAnswer(const std::string& body);
+std::string OkAnswer(const std::string& body, const std::string& content_type = "text/plain");
 
 // The list file beside the test executable, where the window reads and writes it.
 std::string ListFileBesideProgram();

@@ -37,7 +37,7 @@ std::string BuiltInListBytes() {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-class WindowStartup : public testing::Test {
+class WindowStartup : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::remove_all(ListFileBesideProgram()); }
   void TearDown() override { std::filesystem::remove_all(ListFileBesideProgram()); }

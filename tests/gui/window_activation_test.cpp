@@ -1,0 +1,179 @@
+// Double-clicking entries in the real window with real X input: what the pane opens, and the title.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <wx/listctrl.h>
+#include <wx/toplevel.h>
+#include <wx/webview.h>
+
+#include "app/UMain.h"
+#include "directory/builtin_content.h"
+#include "directory/gbk_text.h"
+#include "directory/publisher.h"
+#include "directory/site_entry.h"
+#include "tests/browser_gui/loopback_http_server.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace quorvel::test {
+namespace {
+
+using quorvel::testing::LoopbackHttpServer;
+
+const std::string kWindowCaption = "Quorvel私服搜索工具";
+
+std::string TitleNaming(const std::string& name) { return kWindowCaption + "（" + name + "）"; }
+
+std::string PercentEncoded(const std::string& utf8) {
+  std::string encoded;
+  for (const unsigned char byte : utf8) {
+    if (byte < 0x80) {
+      encoded += static_cast<char>(byte);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", byte);
+      encoded += escape;
+    }
+  }
+  return encoded;
+}
+
+class WindowActivation : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove_all(ListFileBesideProgram()); }
+
+  void TearDown() override {
+    if (window_ != nullptr) {
+      window_->Close(true);
+      WaitUntil([this] {
+        for (wxWindow* top : wxTopLevelWindows) {
+          if (top == window_) return false;
+        }
+        return true;
+      });
+    }
+    std::filesystem::remove_all(ListFileBesideProgram());
+  }
+
+  // Opens the window and waits until it is on screen with its browser pane.
+  void OpenWindow() {
+    window_ = new TFrmSearchMain();
+    window_->SetPosition(wxPoint(0, 0));
+    window_->Show();
+    ASSERT_TRUE(WaitUntil([this] { return window_->IsShownOnScreen() && window_->Browser().View() != nullptr; }));
+    Settle();
+  }
+
+  // A real double-click, through the X server, on the given row of a list.
+  void DoubleClickRow(wxListCtrl* list, long row) {
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect));
+    const wxPoint at = list->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2));
+    DoubleClickAt(at);
+  }
+
+  void DoubleClickAt(const wxPoint& at) {
+    const std::string command = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                " click --repeat 2 --delay 60 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // Gives the list an entry with a record of the test's own; the window owns it from here.
+  long AddEntry(wxListCtrl* list, const std::string& name, const std::string& url, int access) {
+    SiteEntryPtr record = MakeSiteEntry();
+    const std::string gbk_name = Utf8ToGbk(name);
+    gbk_name.copy(record->Name, sizeof record->Name - 1);
+    url.copy(record->Url, sizeof record->Url - 1);
+    record->Access = access;
+    const long row = list->InsertItem(list->GetItemCount(), wxString::FromUTF8(name), 0);
+    list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(record.release()));
+    return row;
+  }
+
+  std::string Title() const { return window_->GetTitle().utf8_string(); }
+  std::string PageTitle() const { return window_->Browser().View()->GetCurrentTitle().utf8_string(); }
+
+  TFrmSearchMain* window_ = nullptr;
+};
+
+TEST_F(WindowActivation, EntriesOpenByTheirAccessKindAndNameTheWindow) {
+  LoopbackHttpServer sites({{"/a.html", {"text/html", "<title>site a</title><p>a</p>"}}});
+  const std::string list = Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
+                                     "介绍页=unused.example=0=1\r\n" +
+                                     "只改标题=" + sites.Url("/a.html") + "=0=2\r\n");
+  LoopbackPublisher publisher({
+      {"/sf_html/Website_sffb.txt", OkAnswer(list)},
+      {"/sf_html/" + PercentEncoded("介绍页") + ".html",
+       OkAnswer("<html><head><title>publisher page</title></head><body>p</body></html>", "text/html")},
+  });
+  OpenWindow();
+  ASSERT_TRUE(window_->Online());
+  ASSERT_EQ(window_->FirstList()->GetItemCount(), 3);
+  EXPECT_EQ(Title(), kWindowCaption);
+
+  DoubleClickRow(window_->FirstList(), 0);
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+  EXPECT_EQ(Title(), TitleNaming("站点甲"));
+
+  // Access 1 while the list came from the publisher: the publisher's page about the entry.
+  DoubleClickRow(window_->FirstList(), 1);
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "publisher page"; })) << PageTitle();
+  EXPECT_EQ(Title(), TitleNaming("介绍页"));
+  EXPECT_EQ(window_->Browser().View()->GetCurrentURL().utf8_string(),
+            PageFolder("127.0.0.1", PublisherPort()) + PercentEncoded("介绍页") + ".html");
+
+  // Any other access kind opens nothing; only the title follows.
+  const std::size_t requests = sites.RequestedPaths().size();
+  DoubleClickRow(window_->FirstList(), 2);
+  EXPECT_TRUE(WaitUntil([this] { return Title() == TitleNaming("只改标题"); })) << Title();
+  Settle(std::chrono::milliseconds(300));
+  EXPECT_EQ(PageTitle(), "publisher page");
+  EXPECT_EQ(sites.RequestedPaths().size(), requests);
+}
+
+TEST_F(WindowActivation, ThePublishersOwnEntryOfflineShowsTheIntroductionPage) {
+  OpenWindow();
+  ASSERT_FALSE(window_->Online());
+  const long row = AddEntry(window_->SecondList(), "官方站", std::string(PublisherHost()), 0);
+  window_->Tabs()->SetSelection(1);
+  Settle();
+
+  const std::string page = ReadBuiltInPage();
+  const auto open = page.find("<title>") + 7;
+  const std::string page_title = page.substr(open, page.find("</title>") - open);
+  ASSERT_FALSE(page_title.empty());
+
+  DoubleClickRow(window_->SecondList(), row);
+  EXPECT_TRUE(WaitUntil([&] { return PageTitle() == page_title; })) << PageTitle();
+  EXPECT_EQ(Title(), TitleNaming("官方站"));
+}
+
+TEST_F(WindowActivation, AScriptAddressIsRefusedAndTheTitleStays) {
+  ErrorBoxRecorder errors;
+  OpenWindow();
+  const long row = AddEntry(window_->FirstList(), "脚本", "javascript:document.title='run'", 0);
+  Settle();
+
+  DoubleClickRow(window_->FirstList(), row);
+  ASSERT_TRUE(WaitUntil([&] { return !errors.Texts().empty(); }));
+  EXPECT_EQ(errors.Texts()[0], "Address not allowed: javascript:document.title='run'.");
+  EXPECT_EQ(Title(), kWindowCaption);
+}
+
+TEST_F(WindowActivation, ADoubleClickWithNothingSelectedChangesNothing) {
+  OpenWindow();
+  wxListCtrl* list = window_->SecondList();
+  window_->Tabs()->SetSelection(1);
+  Settle();
+  ASSERT_EQ(list->GetSelectedItemCount(), 0);
+  // Below the last entry of the list: an empty part of it.
+  DoubleClickAt(list->ClientToScreen(wxPoint(40, list->GetClientSize().y - 20)));
+  Settle(std::chrono::milliseconds(300));
+  EXPECT_EQ(Title(), kWindowCaption);
+  EXPECT_FALSE(window_->Browser().HasDocument());
+}
+
+}  // namespace
+}  // namespace quorvel::test
