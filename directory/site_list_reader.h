@@ -1,19 +1,25 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
 #include <string>
 
+#include "directory/line_reader.h"
 #include "directory/site_entry.h"
 
 namespace quorvel {
 
 // What the reader made of one entry line.
 struct ListEntry {
-  int line = 0;              // counted from 1 as the line rules read the file
-  std::string caption;       // field 0 in full (GBK bytes)
-  SiteEntryPtr record;       // Name and Url cut to 31 and 63 bytes
-  bool name_cut = false;     // field 0 was longer than Name holds
-  bool url_cut = false;      // field 1 was longer than Url holds
-  bool blank_split = false;  // a blank, not "=", ended one of the first four fields
+  int line = 0;                // counted from 1 as the line rules read the file
+  std::string caption;         // field 0 in full (GBK bytes)
+  SiteEntryPtr record;         // Name and Url cut to 31 and 63 bytes
+  bool name_cut = false;       // field 0 was longer than Name holds
+  bool url_cut = false;        // field 1 was longer than Url holds
+  std::size_t url_length = 0;  // the length of field 1 in bytes, before cutting
+  bool blank_split = false;    // a blank, not "=", ended one of the first four fields
 };
 
 enum class SkipReason { Comment, TooFewFields };
@@ -32,5 +38,16 @@ class SiteListSink {
 // regular file is there. Throws InOutError when the file exists but cannot be opened or read;
 // entries delivered before the failure stay delivered.
 bool ReadSiteList(const std::string& path, SiteListSink& sink);
+
+// Reads from an open file: the count of bytes, 0 at the end, or -1 with errno set.
+using FileReadFunction = std::function<ssize_t(int fd, void* buffer, std::size_t size)>;
+
+// The same, with the file's bytes read through `read` (::read in the program), so that reads can
+// come in pieces or fail.
+bool ReadSiteList(const std::string& path, SiteListSink& sink, const FileReadFunction& read);
+
+// The list's rules applied to lines from any source: comments, entries, skipped lines and the end.
+// Throws what the line reader throws.
+void ReadSiteLines(LineReader& lines, SiteListSink& sink);
 
 }  // namespace quorvel

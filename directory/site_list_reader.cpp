@@ -1,0 +1,111 @@
+#include "directory/site_list_reader.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "directory/errors.h"
+#include "directory/field_splitter.h"
+#include "directory/number_rule.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::size_t kEntryFields = 4;
+
+// The list file, open and share-locked for reading; closing it releases the lock.
+class OpenListFile {
+ public:
+  explicit OpenListFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) throw InOutError(errno);
+    // Writers of the list file hold an exclusive lock while it is open; a list being written is
+    // not read, it is reported ("I/O error 11").
+    while (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd_);
+      throw InOutError(code);
+    }
+  }
+  ~OpenListFile() { ::close(fd_); }
+  OpenListFile(const OpenListFile&) = delete;
+  OpenListFile& operator=(const OpenListFile&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Copies `text` into a record's text field, cut to the field's size less its NUL: the count is in
+// bytes, so a double-byte character at the limit may keep only its first byte.
+template <std::size_t N>
+bool CopyCut(std::string_view text, char (&field)[N]) {
+  const std::size_t length = std::min(text.size(), N - 1);
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+  return length < text.size();
+}
+
+ListEntry MakeEntry(int line, std::span<const Field> fields) {
+  ListEntry entry;
+  entry.line = line;
+  entry.caption.assign(fields[0].text);
+  entry.record = MakeSiteEntry();
+  entry.name_cut = CopyCut(fields[0].text, entry.record->Name);
+  entry.url_cut = CopyCut(fields[1].text, entry.record->Url);
+  entry.url_length = fields[1].text.size();
+  entry.record->Category = ReadNumber(fields[2].text);
+  entry.record->Access = ReadNumber(fields[3].text);
+  entry.blank_split =
+      std::any_of(fields.begin(), fields.end(), [](const Field& f) { return f.split_by_blank; });
+  return entry;
+}
+
+}  // namespace
+
+void ReadSiteLines(LineReader& lines, SiteListSink& sink) {
+  FieldSplitter splitter;
+  for (;;) {
+    const TextLine line = lines.ReadLine();
+    const int number = lines.LineNumber();
+    if (line.text.empty()) {
+      sink.OnEnd(number, line.end_of_text ? EndReason::EndOfFile : EndReason::EmptyLine);
+      return;
+    }
+    if (line.text.front() == ';') {
+      sink.OnSkipped(number, SkipReason::Comment);
+      continue;
+    }
+    const std::span<const Field> fields = splitter.Split(line.text, kEntryFields);
+    if (fields.size() < kEntryFields) {
+      sink.OnSkipped(number, SkipReason::TooFewFields);
+      continue;
+    }
+    sink.OnEntry(MakeEntry(number, fields));
+  }
+}
+
+bool ReadSiteList(const std::string& path, SiteListSink& sink, const FileReadFunction& read) {
+  struct stat status {};
+  // A directory, or anything else that is not a regular file, counts as no list at all.
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const OpenListFile file(path);
+  LineReader lines(
+      [&read, fd = file.fd()](char* buffer, std::size_t size) { return read(fd, buffer, size); });
+  ReadSiteLines(lines, sink);
+  return true;
+}
+
+bool ReadSiteList(const std::string& path, SiteListSink& sink) {
+  return ReadSiteList(path, sink,
+                      [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, size); });
+}
+
+}  // namespace quorvel
