@@ -77,6 +77,8 @@ TFrmSearchMain::TFrmSearchMain()
 }
 
 TFrmSearchMain::~TFrmSearchMain() {
+  // The hook calls into this window; events that arrive while the program winds down must not.
+  quorvel::InstallAppMessageHook(nullptr);
   try {
     FormDestroy();
   } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TFrmSearchMain;
+class wxListCtrl;
 
 namespace quorvel::test {
 
@@ -57,6 +58,6 @@ struct ListSnapshot {
   std::vector<const void*> records;
   std::vector<int> images;
 };
-ListSnapshot Snapshot(class wxListCtrl* list);
+ListSnapshot Snapshot(wxListCtrl* list);
 
 }  // namespace quorvel::test

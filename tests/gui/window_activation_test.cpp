@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <wx/listctrl.h>
+#include <wx/notebook.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
 
@@ -158,7 +159,7 @@ TEST_F(WindowActivation, AScriptAddressIsRefusedAndTheTitleStays) {
 
   DoubleClickRow(window_->FirstList(), row);
   ASSERT_TRUE(WaitUntil([&] { return !errors.Texts().empty(); }));
-  EXPECT_EQ(errors.Texts()[0], "Address not allowed: javascript:document.title='run'.");
+  EXPECT_EQ(errors.Texts()[0], "Address not allowed: javascript:document.title='run'");  // ends in a quote: no full stop
   EXPECT_EQ(Title(), kWindowCaption);
 }
 

@@ -11,6 +11,7 @@
 #include <wx/toplevel.h>
 
 #include "app/UMain.h"
+#include "app/error_box.h"
 #include "directory/builtin_content.h"
 #include "directory/gbk_text.h"
 #include "directory/site_entry.h"
