@@ -1,12 +1,9 @@
 #include "directory/field_splitter.h"
 
-#include <cstring>
+#include "directory/byte_scan.h"
 
 namespace quorvel {
 namespace {
-
-constexpr char kDelimiter = '=';
-constexpr char kQuote = '"';
 
 bool IsBlank(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -18,41 +15,49 @@ bool IsLeadByte(char c) {
   return byte >= 0x81 && byte <= 0xFE;
 }
 
-// The length of the character at `at`: two bytes for a GBK lead byte with a byte after it.
-std::size_t CharLength(std::string_view text, std::size_t at) {
-  return IsLeadByte(text[at]) && at + 1 < text.size() ? 2 : 1;
-}
-
-// Blanks are single bytes, so a lead byte stops the skip like any other character.
-std::size_t SkipBlanks(std::string_view text, std::size_t at) {
-  while (at < text.size() && IsBlank(text[at])) ++at;
-  return at;
+// Whether the byte at `at` is the second byte of a double-byte character, `start` being the start of
+// a character before it. Every byte outside the lead range ends a character, so only the run of
+// lead-range bytes just before `at` decides: an odd run leaves its last byte waiting for `at`.
+bool IsSecondByte(const char* start, const char* at) {
+  const char* run = at;
+  while (run > start && IsLeadByte(run[-1])) --run;
+  return (at - run) % 2 == 1;
 }
 
 }  // namespace
 
 std::span<const Field> FieldSplitter::Split(std::string_view line, std::size_t max_fields) {
-  if (const void* nul = std::memchr(line.data(), '\0', line.size())) {
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-  }
   fields_.clear();
   quoted_text_.clear();
   // Quoted text is never longer than the line, so this reserve keeps views into it valid.
   quoted_text_.reserve(line.size());
-  if (max_fields == 0) return {};
+  if (max_fields == 0) return fields_;
 
-  std::size_t at = SkipBlanks(line, 0);
-  while (at < line.size()) {
+  const char* at = line.data();
+  // Only the text before the first NUL takes part: `end` moves to that NUL when the scan meets it,
+  // which saves a pass over every line for a byte that hardly ever occurs.
+  const char* end = at + line.size();
+  const auto at_nul = [&] {
+    if (at < end && *at == '\0') end = at;
+    return at == end;
+  };
+  const auto skip_blanks = [&] {
+    while (at < end && IsBlank(*at)) ++at;
+    at_nul();
+  };
+
+  skip_blanks();
+  while (at < end) {
     Field field;
     bool unterminated = false;
-    if (line[at] == kQuote) {
+    if (*at == '"') {
       const std::size_t start = quoted_text_.size();
       ++at;
       unterminated = true;
-      while (at < line.size()) {
-        if (line[at] == kQuote) {
-          if (at + 1 < line.size() && line[at + 1] == kQuote) {
-            quoted_text_ += kQuote;
+      while (!at_nul()) {
+        if (*at == '"') {
+          if (at + 1 < end && at[1] == '"') {
+            quoted_text_ += '"';
             at += 2;
             continue;
           }
@@ -60,29 +65,34 @@ std::span<const Field> FieldSplitter::Split(std::string_view line, std::size_t m
           unterminated = false;
           break;
         }
-        const std::size_t length = CharLength(line, at);
-        quoted_text_.append(line.substr(at, length));
+        const std::size_t length = IsLeadByte(*at) && at + 1 < end && at[1] != '\0' ? 2 : 1;
+        quoted_text_.append(at, length);
         at += length;
       }
       field.text = std::string_view(quoted_text_).substr(start);
     } else {
-      const std::size_t start = at;
-      while (at < line.size() && line[at] != kDelimiter && !IsBlank(line[at])) at += CharLength(line, at);
-      field.text = line.substr(start, at - start);
+      const char* start = at;
+      at = byte_scan::FindFieldStop(at, end);
+      // A blank or "=" that is the second byte of a double-byte character ends nothing; a NUL always
+      // ends the text.
+      while (at < end && *at != '\0' && IsSecondByte(start, at)) at = byte_scan::FindFieldStop(at + 1, end);
+      field.text = std::string_view(start, static_cast<std::size_t>(at - start));
+      at_nul();
     }
     fields_.push_back(field);
     if (unterminated) break;
 
-    const std::size_t field_end = at;
-    at = SkipBlanks(line, at);
-    fields_.back().split_by_blank = at > field_end && at < line.size() && line[at] != kDelimiter;
+    const char* field_end = at;
+    skip_blanks();
+    fields_.back().split_by_blank = at > field_end && at < end && *at != '=';
     if (fields_.size() == max_fields) break;
-    if (at < line.size() && line[at] == kDelimiter) {
-      if (at + 1 == line.size()) {
+    if (at < end && *at == '=') {
+      if (at + 1 == end || at[1] == '\0') {
         fields_.push_back(Field{});
         break;
       }
-      at = SkipBlanks(line, at + 1);
+      ++at;
+      skip_blanks();
     }
   }
   return fields_;

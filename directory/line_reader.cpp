@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "directory/byte_scan.h"
 #include "directory/errors.h"
 
 namespace quorvel {
@@ -33,15 +34,6 @@ bool LineReader::Fill() {
   }
 }
 
-void LineReader::AppendWithoutCr(const char* from, const char* to) {
-  while (from < to) {
-    const void* cr = std::memchr(from, '\r', static_cast<std::size_t>(to - from));
-    const char* stop = cr != nullptr ? static_cast<const char*>(cr) : to;
-    line_.append(from, stop);
-    from = stop + (cr != nullptr ? 1 : 0);
-  }
-}
-
 TextLine LineReader::ReadLine() {
   ++line_number_;
   if (exhausted_) return {{}, true};
@@ -57,22 +49,28 @@ TextLine LineReader::ReadLine() {
       }
       continue;
     }
-    const auto available = static_cast<std::size_t>(end_ - next_);
-    const char* lf = static_cast<const char*>(std::memchr(next_, '\n', available));
-    if (lf == nullptr) {
+    const char* start = next_;
+    const char* line_break = byte_scan::FindLineBreak(start, end_);
+    if (line_break == end_) {
       // The line goes on in the next chunk, which will overwrite this one.
-      AppendWithoutCr(next_, end_);
+      line_.append(start, end_);
       assembling = true;
       next_ = end_;
       continue;
     }
-    const char* start = next_;
-    next_ = lf + 1;
-    const auto length = static_cast<std::size_t>(lf - start);
-    // The common case: the whole line lies in the buffer and holds no CR, so it needs no copy.
-    if (!assembling && std::memchr(start, '\r', length) == nullptr) return {{start, length}, false};
-    AppendWithoutCr(start, lf);
-    return {line_, false};
+    const bool cr_lf = *line_break == '\r' && line_break + 1 < end_ && line_break[1] == '\n';
+    if (*line_break == '\n' || cr_lf) {
+      next_ = line_break + (cr_lf ? 2 : 1);
+      // The common case: the whole line lies in the buffer, so it needs no copy.
+      if (!assembling) return {{start, static_cast<std::size_t>(line_break - start)}, false};
+      line_.append(start, line_break);
+      return {line_, false};
+    }
+    // Any other CR is dropped. One that ends the chunk is dropped too: if an LF follows it in the
+    // next chunk, that LF ends the line all the same.
+    line_.append(start, line_break);
+    assembling = true;
+    next_ = line_break + 1;
   }
 }
 

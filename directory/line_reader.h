@@ -45,8 +45,6 @@ class LineReader {
  private:
   // Reads the next chunk into the buffer; false when the source is exhausted.
   bool Fill();
-  // Appends [from, to) of the buffer to line_, without its CRs.
-  void AppendWithoutCr(const char* from, const char* to);
 
   ByteSource source_;
   std::vector<char> buffer_;

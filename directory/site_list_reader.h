@@ -19,10 +19,11 @@ struct ListEntry {
   bool name_cut = false;       // field 0 was longer than Name holds
   bool url_cut = false;        // field 1 was longer than Url holds
   std::size_t url_length = 0;  // the length of field 1 in bytes, before cutting
-  bool blank_split = false;    // a blank, not "=", ended one of the first four fields
+  bool blank_split = false;    // blanks alone, not "=", separated one of the first four fields from the next
 };
 
 enum class SkipReason { Comment, TooFewFields };
+// A Ctrl-Z marks the end of the file's text, so a line that begins with one ends the list as EndOfFile.
 enum class EndReason { EmptyLine, EndOfFile };
 
 // Receives the list in file order.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ TEST(FieldSplitterTest, SplitsByTheFieldRules) {
       {"a\0=b=0=0"s, {"a"}},
       {"\0a=b=0=0"s, {}},
       {"\"a\0\"=b"s, {"a"}},
+      {"a=\0b"s, {"a", ""}},
+      {"a= \0"s, {"a"}},
+      {"a\x81\0=b"s, {"a\x81"}},
+      {"\"a\x81\0\""s, {"a\x81"}},
       // A double-byte character is never split, whatever its second byte.
       {"\xD6\xD0\xCE\xC4=b", {"\xD6\xD0\xCE\xC4", "b"}},
       {"\x81\x3D=b", {"\x81\x3D", "b"}},
@@ -71,6 +76,91 @@ TEST(FieldSplitterTest, SplitsByTheFieldRules) {
   FieldSplitter splitter;
   for (const SplitCase& c : cases) {
     EXPECT_EQ(TextsOf(splitter.Split(c.line)), c.fields) << ::testing::PrintToString(c.line);
+  }
+}
+
+// The field rules step by step, a character at a time, as plainly as they can be written.
+struct ModelField {
+  std::string text;
+  bool split_by_blank = false;
+  bool operator==(const ModelField&) const = default;
+};
+
+void PrintTo(const ModelField& field, std::ostream* out) {
+  *out << ::testing::PrintToString(field.text) << (field.split_by_blank ? " (blank)" : "");
+}
+
+std::vector<ModelField> ModelSplit(std::string line) {
+  line = line.substr(0, line.find('\0'));
+  const std::size_t n = line.size();
+  const auto char_length = [&](std::size_t i) -> std::size_t {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    return byte >= 0x81 && byte <= 0xFE && i + 1 < n ? 2 : 1;
+  };
+  const auto is = [&](std::size_t i, char c) { return i < n && char_length(i) == 1 && line[i] == c; };
+  const auto is_blank = [&](std::size_t i) {
+    return i < n && char_length(i) == 1 && line[i] >= 0x01 && line[i] <= 0x20;
+  };
+  std::vector<ModelField> fields;
+  std::size_t i = 0;
+  while (is_blank(i)) ++i;  // 1. skip blanks
+  while (i < n) {           // 2. stop at the end
+    ModelField field;
+    bool closed = true;
+    if (is(i, '"')) {  // 3. a quoted field
+      closed = false;
+      for (++i; i < n;) {
+        if (is(i, '"') && is(i + 1, '"')) {
+          field.text += '"';
+          i += 2;
+        } else if (is(i, '"')) {
+          ++i;
+          closed = true;
+          break;
+        } else {
+          field.text += line.substr(i, char_length(i));
+          i += char_length(i);
+        }
+      }
+    } else {  // 4. up to a blank, "=" or the end
+      const std::size_t start = i;
+      while (i < n && !is_blank(i) && !is(i, '=')) i += char_length(i);
+      field.text = line.substr(start, i - start);
+    }
+    fields.push_back(field);  // 5.
+    if (!closed) break;
+    const std::size_t field_end = i;
+    while (is_blank(i)) ++i;  // 6.
+    fields.back().split_by_blank = i > field_end && i < n && !is(i, '=');
+    if (is(i, '=')) {  // 7.
+      if (i + 1 == n) fields.push_back({});
+      ++i;
+      while (is_blank(i)) ++i;
+    }
+  }
+  return fields;
+}
+
+// Random lines of the bytes that matter, at lengths around the scan's eight-byte steps.
+TEST(FieldSplitterTest, RandomLinesSplitAsTheRulesSay) {
+  std::mt19937 random(20240611);
+  const std::string bytes = "ab=  \t\"\"\x81\xD6\xD0\x40\x7F\x80\xFF\x01\0"s;
+  FieldSplitter splitter;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'a');
+    for (char& c : line) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+    if (round % 2 == 0) std::erase(line, '\0');
+    const std::vector<ModelField> expected = ModelSplit(line);
+    std::vector<ModelField> got;
+    for (const Field& field : splitter.Split(line))
+      got.push_back({std::string(field.text), field.split_by_blank});
+    ASSERT_EQ(got, expected) << ::testing::PrintToString(line);
+    got.clear();
+    for (const Field& field : splitter.Split(line, 4))
+      got.push_back({std::string(field.text), field.split_by_blank});
+    ASSERT_EQ(got, std::vector<ModelField>(expected.begin(),
+                                           expected.begin() + std::min<std::size_t>(4, expected.size())))
+        << ::testing::PrintToString(line) << ", at most 4 fields";
   }
 }
 

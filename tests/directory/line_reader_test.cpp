@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,37 @@ TEST(LineReaderTest, PiecesAndSmallBuffersReadTheSame) {
       LineReader three_byte_reads(SourceOf(c.input, 3), buffer_size);
       EXPECT_EQ(ReadAll(three_byte_reads), c.expected) << c.rule << ", buffer " << buffer_size;
     }
+  }
+}
+
+// The line rules as plainly as they can be written: the text ends at its first Ctrl-Z, LF ends a
+// line, and every CR is dropped.
+Lines ModelLines(std::string text) {
+  text = text.substr(0, text.find('\x1A'));
+  Lines lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    std::string line = text.substr(0, lf);
+    std::erase(line, '\r');
+    lines.texts.push_back(line);
+    if (lf == std::string::npos) break;
+    text.erase(0, lf + 1);
+  }
+  lines.end_line = static_cast<int>(lines.texts.size()) + 1;
+  return lines;
+}
+
+TEST(LineReaderTest, RandomTextsReadAsTheRulesSay) {
+  std::mt19937 random(20240611);
+  const std::string bytes = "ab\r\n\x1A\0\xD6 "s;
+  for (int round = 0; round < 5000; ++round) {
+    std::string text(std::uniform_int_distribution<std::size_t>(0, 90)(random), 'a');
+    for (char& c : text) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+    const auto chunk = std::uniform_int_distribution<std::size_t>(1, 40)(random);
+    const auto buffer_size = std::uniform_int_distribution<std::size_t>(1, 64)(random);
+    LineReader reader(SourceOf(text, chunk), buffer_size);
+    ASSERT_EQ(ReadAll(reader), ModelLines(text))
+        << ::testing::PrintToString(text) << ", chunks of " << chunk << ", buffer " << buffer_size;
   }
 }
 

@@ -1,0 +1,143 @@
+// Reading the site list is on the start-up path. This measures ReadSiteList on a generated list of
+// 1,000,000 lines against `wc -l` on the same file, which is about as fast as lines can be counted.
+// Not a test: it prints figures and the ratio; the aim is at least a third of wc's lines per second.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "directory/site_list_reader.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 1'000'000;
+constexpr int kRuns = 7;
+
+class CountingSink : public quorvel::SiteListSink {
+ public:
+  void OnEntry(quorvel::ListEntry entry) override {
+    ++entries;
+    checksum += entry.record->Category + entry.record->Access + static_cast<long>(entry.caption.size());
+  }
+  void OnSkipped(int, quorvel::SkipReason) override { ++skipped; }
+  void OnEnd(int line, quorvel::EndReason) override { end_line = line; }
+
+  long entries = 0;
+  long skipped = 0;
+  long checksum = 0;
+  int end_line = 0;
+};
+
+// A list shaped like the real one: GBK names, bare host names, CR LF line ends, a comment now and then.
+std::string GenerateList(const quorvel::testing::TempDir& dir) {
+  const char* names[] = {"\xCB\xBD\xB7\xFE\xB7\xA2\xB2\xBC\xCD\xF8", "\xD0\xC2\xBF\xAA\xB4\xAB\xC6\xE6",
+                         "\xC2\xDB\xCC\xB3", "\xD6\xD0\xCE\xC4\xBE\xAB\xC6\xB7\xB7\xFE"};
+  std::string text;
+  text.reserve(static_cast<std::size_t>(kLines) * 48);
+  for (int i = 0; i < kLines; ++i) {
+    if (i % 100 == 0) {
+      text += ";\xB5\xD8\xD6\xB7\xC1\xD0\xB1\xED " + std::to_string(i) + "\r\n";
+      continue;
+    }
+    text += names[i % 4];
+    text += std::to_string(i);
+    text += "=www.site";
+    text += std::to_string(i * 7);
+    text += ".com=";
+    text += std::to_string(i % 2);
+    text += '=';
+    text += std::to_string((i / 2) % 2);
+    text += "\r\n";
+  }
+  return dir.Write("Website_sffb.txt", text);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+// Runs `wc -l FILE` with its output thrown away; false when it could not run or failed.
+bool RunWc(const std::string& path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = "wc", option = "-l", file = path;
+  char* argv[] = {program.data(), option.data(), file.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, "wc", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The lines alone, without fields or records: what the line rules cost.
+long CountLines(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  quorvel::LineReader lines([fd](char* buffer, std::size_t size) { return read(fd, buffer, size); });
+  long count = 0;
+  while (!lines.ReadLine().end_of_text) ++count;
+  close(fd);
+  return count;
+}
+
+}  // namespace
+
+int main() {
+  const quorvel::testing::TempDir dir;
+  const std::string path = GenerateList(dir);
+  std::cout << "list: " << kLines << " lines, "
+            << std::ifstream(path, std::ios::ate | std::ios::binary).tellg() << " bytes; median of " << kRuns
+            << " runs\n";
+
+  std::vector<double> reader_times;
+  std::vector<double> line_times;
+  std::vector<double> wc_times;
+  for (int run = 0; run < kRuns; ++run) {
+    CountingSink sink;
+    const auto reader_start = Clock::now();
+    quorvel::ReadSiteList(path, sink);
+    reader_times.push_back(Seconds(Clock::now() - reader_start));
+    if (sink.entries + sink.skipped != kLines) {
+      std::cerr << "the reader saw " << sink.entries + sink.skipped << " lines\n";
+      return 1;
+    }
+
+    const auto lines_start = Clock::now();
+    if (CountLines(path) != kLines) {
+      std::cerr << "the line reader miscounted\n";
+      return 1;
+    }
+    line_times.push_back(Seconds(Clock::now() - lines_start));
+
+    const auto wc_start = Clock::now();
+    if (!RunWc(path)) {
+      std::cerr << "wc -l failed\n";
+      return 1;
+    }
+    wc_times.push_back(Seconds(Clock::now() - wc_start));
+  }
+
+  const double reader_rate = kLines / Median(reader_times);
+  const double line_rate = kLines / Median(line_times);
+  const double wc_rate = kLines / Median(wc_times);
+  std::printf("ReadSiteList:       %12.0f lines/s (%.1f ms)\n", reader_rate, Median(reader_times) * 1e3);
+  std::printf("  lines alone:      %12.0f lines/s (%.1f ms)\n", line_rate, Median(line_times) * 1e3);
+  std::printf("wc -l:              %12.0f lines/s (%.1f ms)\n", wc_rate, Median(wc_times) * 1e3);
+  std::printf("ratio reader / wc -l: %.2f (aim: at least 0.33)\n", reader_rate / wc_rate);
+  return 0;
+}
