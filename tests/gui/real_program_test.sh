@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Our own server, open to every local user so the unprivileged run can connect too.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -ac -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
+Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
 server_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
