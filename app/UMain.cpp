@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "app/compact_tabs.h"
 #include "app/display_text.h"
 #include "app/error_box.h"
 #include "app/site_pictures.h"
@@ -106,6 +107,7 @@ void TFrmSearchMain::BuildLayout() {
 
   pgcFile = new wxNotebook(pnlRight, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_TOP);
   pgcFile->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Bold()));
+  quorvel::UseCompactTabs(pgcFile);
 
   ilDevState = std::make_unique<wxImageList>(FromDIP(kPictureSize), FromDIP(kPictureSize), true, 1);
   ilDevState->Add(quorvel::ListPicture().GetBitmap(FromDIP(wxSize(kPictureSize, kPictureSize))));

@@ -13,4 +13,7 @@ std::string GbkToUtf8(std::string_view gbk);
 // A character with no GBK form becomes "?".
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Whether the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+
 }  // namespace quorvel

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "directory/errors.h"
+#include "directory/gbk_text.h"
 
 namespace quorvel {
 
@@ -38,8 +39,16 @@ std::string ApplicationTitle(std::string_view executable_path) {
   if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   if (const auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   std::string title(name);
-  for (std::size_t i = 1; i < title.size(); ++i) {
-    if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
+  // File names here are UTF-8, whose multi-byte characters hold no ASCII byte; a name that is not
+  // UTF-8 is the program's GBK, where the trail byte of a double-byte character may look like a letter.
+  const bool gbk = !IsValidUtf8(title);
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(title[i]);
+    if (gbk && byte >= 0x81 && byte <= 0xFE) {
+      ++i;
+    } else if (i > 0 && byte >= 'A' && byte <= 'Z') {
+      title[i] = static_cast<char>(byte - 'A' + 'a');
+    }
   }
   return title;
 }
