@@ -21,7 +21,7 @@ TEST(ApplicationTitleTest, FileNameCutAtTheFirstDotWithTheRestInLowerCase) {
       // A GBK name: the trail byte of a double-byte character is no letter to lower.
       {"/opt/\xB0\x41\xB0\x42X", "\xB0\x41\xB0\x42x"},
       // A UTF-8 name, as this system writes file names: only its ASCII letters change.
-      {"/opt/\xE4\xB8\xADAB.bin", "\xE4\xB8\xAD" "ab"},
+      {"/opt/\xE4\xB8\xAD" "AB.bin", "\xE4\xB8\xAD" "ab"},
   };
   for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.executable), c.title) << c.executable;
 }
