@@ -34,6 +34,8 @@ constexpr int kRestoredWidth = 1120;
 constexpr int kRestoredHeight = 733;
 constexpr int kRightPanelWidth = 216;
 constexpr int kPictureSize = 24;
+constexpr int kListWidth = 208;
+constexpr int kListHeight = 678;
 
 // Appends each entry to the list its category names, with the record as the item's data.
 class ListViewFiller : public quorvel::SiteListSink {
@@ -132,7 +134,9 @@ void TFrmSearchMain::BuildLayout() {
 
 wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour& colour) {
   auto* page = new wxPanel(pgcFile, wxID_ANY);
-  auto* list = new wxListCtrl(page, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  // Created at the size the layout gives it, so the toolkit never lays out a list too small for
+  // its scroll bar before the sizers have run.
+  auto* list = new wxListCtrl(page, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(kListWidth, kListHeight)),
                               wxLC_LIST | wxLC_SINGLE_SEL | wxBORDER_THEME);
   list->SetFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_SWISS).Bold()));
   list->SetForegroundColour(colour);

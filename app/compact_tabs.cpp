@@ -12,7 +12,8 @@ void UseCompactTabs(wxNotebook* tabs) {
   // does not reach: the rule goes to the screen, aimed at this notebook by a class of its own.
   gtk_style_context_add_class(gtk_widget_get_style_context(notebook), "quorvel-site-tabs");
   GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, "notebook.quorvel-site-tabs tab { padding: 3px 1px; min-width: 0; }",
+  gtk_css_provider_load_from_data(provider, "notebook.quorvel-site-tabs tab { padding: 3px 3px; min-width: 0; margin: 0; border-width: 0; }"
+                                  "notebook.quorvel-site-tabs header, notebook.quorvel-site-tabs tabs { margin: 0; padding: 0; }",
                                   -1, nullptr);
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(notebook), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
