@@ -180,6 +180,9 @@ void TFrmSearchMain::FormShow() {
 
 void TFrmSearchMain::CreateBrowserView() {
   if (wb_www->View() != nullptr) return;
+  // The pane shows sites from a list that arrives over plain HTTP: keep its page processes
+  // confined. Set once, before the first view; it waits until then so as not to delay the window.
+  [[maybe_unused]] static const bool sandboxed = quorvel::EnableEngineSandbox();
   wb_www->CreateView();
   pnlClient->Layout();
 }

@@ -5,14 +5,11 @@
 #include "app/UMain.h"
 #include "app/display_text.h"
 #include "app/error_box.h"
-#include "browser/browser_pane.h"
 #include "browser/message_hook.h"
 #include "directory/program_dir.h"
 
 void PrepareApplication(wxApp& app) {
   app.SetAppDisplayName(quorvel::ToDisplayText(quorvel::ApplicationTitle(quorvel::ExecutablePath())));
-  // The pane shows sites from a list that arrives over plain HTTP: keep the page process confined.
-  quorvel::EnableEngineSandbox();
 }
 
 bool TSearchApplication::OnInit() {

@@ -1,5 +1,7 @@
 // Filling the window's lists with 100,000 entries from a list file, against inserting the same
 // captions into a bare list control of the same style. Needs an X display.
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +42,9 @@ class BenchApplication : public wxApp {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The window tries the publisher at start: with a network namespace of its own (when root) that
+  // fails at once and no name query leaves the machine.
+  if (unshare(CLONE_NEWNET) != 0) std::perror("bench_fill: running with the machine's network");
   wxApp::SetInstance(new BenchApplication);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
   quorvel::SetErrorBoxPresenter([](const std::string& text) { std::fprintf(stderr, "error: %s\n", text.c_str()); });

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -39,7 +40,7 @@ long PeakResidentKib(pid_t pid) {
 }
 
 // Starts the program and waits for its first top-level window to be mapped.
-Run Measure(Display* display, const std::string& program, int settle_ms) {
+Run Measure(Display* display, const std::string& program, int settle_ms, bool offline) {
   Window root = DefaultRootWindow(display);
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, True);
@@ -47,6 +48,9 @@ Run Measure(Display* display, const std::string& program, int settle_ms) {
   const pid_t child = fork();
   if (child == 0) {
     setenv("NO_AT_BRIDGE", "1", 1);
+    // Offline means no network at all: a network namespace of its own with nothing in it, so the
+    // publisher's name fails at once and no query leaves the machine.
+    if (offline && unshare(CLONE_NEWNET) != 0) _exit(126);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -123,13 +127,13 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void Compare(Display* display, const char* scenario, const std::string& program, int runs) {
+void Compare(Display* display, const char* scenario, const std::string& program, int runs, bool offline) {
   std::vector<double> ours_ms, floor_ms, ours_mib, floor_mib, time_ratio, memory_ratio;
-  Measure(display, program, 500);  // warm-up: caches, fonts
-  Measure(display, MINIMAL_PATH, 500);
+  Measure(display, program, 500, offline);  // warm-up: caches, fonts
+  Measure(display, MINIMAL_PATH, 500, offline);
   for (int i = 0; i < runs; ++i) {
-    const Run ours = Measure(display, program, 2000);
-    const Run floor = Measure(display, MINIMAL_PATH, 2000);
+    const Run ours = Measure(display, program, 2000, offline);
+    const Run floor = Measure(display, MINIMAL_PATH, 2000, offline);
     if (ours.map_ms < 0 || floor.map_ms < 0) {
       std::printf("%s: a window did not appear\n", scenario);
       continue;
@@ -157,13 +161,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%-34s %13s %13s %8s\n", "figure (median)", "program", "bare webview", "ratio");
-  Compare(display, "offline", APP_PATH, runs);
-  Compare(display, "publisher refusing", APP_LOOPBACK_PATH, runs);
+  Compare(display, "offline", APP_PATH, runs, true);
+  Compare(display, "publisher refusing", APP_LOOPBACK_PATH, runs, false);
   {
     std::string list = ";list\r\nsite=site.example=0=0\r\nother=other.example=1=0";
     Publisher publisher(LOOPBACK_PORT, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
                                            "\r\n\r\n" + list);
-    Compare(display, "publisher on loopback", APP_LOOPBACK_PATH, runs);
+    Compare(display, "publisher on loopback", APP_LOOPBACK_PATH, runs, false);
   }
   XCloseDisplay(display);
   return 0;

@@ -24,10 +24,14 @@ server_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
 title="Quorvel私服搜索工具"
+# Offline for real: a network namespace of its own (as root), so the publisher's name fails at once
+# and no query leaves the machine. The X server is reached through its socket file all the same.
+offline=()
+[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
 
 # 1. Offline start.
 mkdir "$work/offline" && cp "$app" "$work/offline/quorvel-search"
-"$work/offline/quorvel-search" & pid=$!
+"${offline[@]}" "$work/offline/quorvel-search" & pid=$!
 window=$("$xtool" wait "$title" 60) || fail "the window did not open"
 cmp -s "$work/offline/Website_sffb.txt" <("$sitelist" builtin) || fail "the list file is not the built-in copy"
 sleep 1
@@ -39,7 +43,7 @@ echo "ok: offline start writes the built-in copy, opens, closes with 0"
 
 # 2. A directory the user cannot write.
 mkdir "$work/locked" && cp "$app" "$work/locked/quorvel-search" && chmod 755 "$work/locked"
-setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" XDG_RUNTIME_DIR= \
+"${offline[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" XDG_RUNTIME_DIR= \
   "$work/locked/quorvel-search" 2>"$work/locked.err" & pid=$!
 box=$("$xtool" wait "quorvel-search" 60) || fail "no error box titled with the program's name"
 sleep 0.5
