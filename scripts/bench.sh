@@ -8,10 +8,10 @@ with_display() {
   if [[ -z "${DISPLAY:-}" ]]; then xvfb-run -a -s "-screen 0 1600x1000x24" "$@"; else "$@"; fi
 }
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d)"
-printf '%-34s %13s %13s %8s\n' "figure (median)" "ours" "reference" "ratio"
+printf '%-44s %13s %13s %8s\n' "figure (median)" "ours" "reference" "ratio"
 for bench in bench_reader bench_refresh; do
   exe=$(find "$build/tests/bench" -maxdepth 1 -name "$bench" -type f | head -n 1)
-  [[ -n "$exe" ]] && "$exe" | grep -E '\(target' || true
+  [[ -n "$exe" ]] && "$exe" | grep -E '\((no )?target' || true
 done
-with_display "$build/tests/bench/bench_fill" | grep -E '\(target'
-with_display "$build/tests/bench/bench_startup" "${STARTUP_RUNS:-5}" | grep -E '\(target'
+with_display "$build/tests/bench/bench_fill" | grep -E '\((no )?target'
+with_display "$build/tests/bench/bench_startup" "${STARTUP_RUNS:-5}" | grep -E '\((no )?target'

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     wxTheApp->ProcessIdle();
   }
   for (auto* values : {&ours, &bare, &ratio}) std::sort(values->begin(), values->end());
-  std::printf("%-34s %10.1f ms %10.1f ms %8.2f  (target <= 1.50)\n", "fill lists, 100,000 entries", ours[2],
+  std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 1.50)\n", "fill lists, 100,000 entries", ours[2],
               bare[2], ratio[2]);
   quorvel::SetErrorBoxPresenter(nullptr);
   wxEntryCleanup();
