@@ -16,7 +16,9 @@ run_ctest() {
   fi
 }
 
-run_ctest "$build" -j2
+# The core tests in parallel; the GUI tests one at a time, since they share the display's pointer.
+ctest --test-dir "$build" --output-on-failure -j2 -LE gui
+run_ctest "$build" -L gui
 
 # The core again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF >/dev/null
