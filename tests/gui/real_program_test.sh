@@ -43,7 +43,9 @@ echo "ok: offline start writes the built-in copy, opens, closes with 0"
 
 # 2. A directory the user cannot write.
 mkdir "$work/locked" && cp "$app" "$work/locked/quorvel-search" && chmod 755 "$work/locked"
-"${offline[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" XDG_RUNTIME_DIR= \
+# The user's own home; our X server needs no authority file (and root's is not the user's to read).
+mkdir "$work/home" && chown 65534:65534 "$work/home"
+"${offline[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups env -u XAUTHORITY HOME="$work/home" XDG_RUNTIME_DIR= \
   "$work/locked/quorvel-search" 2>"$work/locked.err" & pid=$!
 box=$("$xtool" wait "quorvel-search" 60) || fail "no error box titled with the program's name"
 sleep 0.5
