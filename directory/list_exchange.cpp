@@ -147,6 +147,12 @@ bool ListExchange::Receive(Clock::time_point deadline, std::string_view waiting_
          "the connection closed before the " + std::string(waiting_for) + " was complete");
     return false;
   }
+  // Checked before every receive, not only when one times out: a server that never stops sending
+  // (endless small chunks, 100 Continue after 100 Continue) would otherwise never meet the limit.
+  if (Clock::now() >= exchange_deadline_) {
+    Stop(RefreshOutcome::Incomplete, "the answer took longer than " + Millis(waits_.exchange) + " in all");
+    return false;
+  }
   const auto until = std::min(deadline, exchange_deadline_);
   const auto left = std::max(milliseconds(0), std::chrono::ceil<milliseconds>(until - Clock::now()));
   const Received received = stream_.Receive(buffer_, left);
