@@ -112,7 +112,8 @@ ListExchange::BodyEnd ListExchange::ReadBody(BodyFramer& framer, milliseconds pi
         break;
       }
       if (!Receive(Clock::now() + piece_wait, "further piece of the body", piece_wait)) {
-        return BodyEnd::kStopped;
+        // After the last chunk the body is whole: only the line that ends the answer is missing.
+        return framer.Complete() ? BodyEnd::kComplete : BodyEnd::kStopped;
       }
       if (pending_.empty()) continue;  // an orderly close, taken on the next round
     }

@@ -54,6 +54,12 @@ RefreshWaits WholeLimit(int exchange_ms) {
   return waits;
 }
 
+RefreshWaits PieceLimit(int piece_ms) {
+  RefreshWaits waits;
+  waits.head = waits.body_piece = milliseconds(piece_ms);
+  return waits;
+}
+
 ServerStep Send(std::string bytes) { return ServerStep::Send(std::move(bytes)); }
 // Long enough for the client to have read what came before, so that the reset cannot overtake it.
 ServerStep Settle() { return ServerStep::Pause(milliseconds(100)); }
@@ -90,6 +96,10 @@ std::vector<FaultCase> FaultCases() {
        RefreshWaits{}, Incomplete, "a chunk framing line is longer than 16384 bytes"},
       {"continue_forever", {ServerStep::Repeat("HTTP/1.1 100 Continue\r\n\r\n")},
        WholeLimit(1000), Incomplete, "the answer took longer than 1000 ms in all"},
+      // The last chunk makes the body whole: a server that then holds the connection without the
+      // line that ends the answer has still sent the whole list.
+      {"last_chunk_then_silence", {Send(kChunkedHead + "3\r\nabc\r\n0\r\n")},
+       PieceLimit(300), Accepted, "the whole body was stored", "abc"},
   };
 }
 // clang-format on
