@@ -112,7 +112,8 @@ ListExchange::BodyEnd ListExchange::ReadBody(BodyFramer& framer, milliseconds pi
         break;
       }
       if (!Receive(Clock::now() + piece_wait, "further piece of the body", piece_wait)) {
-        return BodyEnd::kStopped;
+        // After the last chunk the body is whole: only the line that ends the answer is missing.
+        return framer.Complete() ? BodyEnd::kComplete : BodyEnd::kStopped;
       }
       if (pending_.empty()) continue;  // an orderly close, taken on the next round
     }
@@ -145,6 +146,12 @@ bool ListExchange::Receive(Clock::time_point deadline, std::string_view waiting_
   if (closed_) {
     Stop(RefreshOutcome::Incomplete,
          "the connection closed before the " + std::string(waiting_for) + " was complete");
+    return false;
+  }
+  // Checked before every receive, not only when one times out: a server that never stops sending
+  // (endless small chunks, 100 Continue after 100 Continue) would otherwise never meet the limit.
+  if (Clock::now() >= exchange_deadline_) {
+    Stop(RefreshOutcome::Incomplete, "the answer took longer than " + Millis(waits_.exchange) + " in all");
     return false;
   }
   const auto until = std::min(deadline, exchange_deadline_);

@@ -24,7 +24,10 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-  return !std::ranges::search(text, part, SameIgnoringCase).empty() || part.empty();
+  // std::search rather than std::ranges::search: clang 14, which builds the fuzz targets, cannot
+  // compile the latter against libstdc++ 12.
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), SameIgnoringCase) != text.end() ||
+         part.empty();
 }
 
 std::optional<std::int64_t> WholeInteger(std::string_view text) {

@@ -24,3 +24,8 @@ run_ctest "$build" -L gui
 cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF >/dev/null
 cmake --build "$build-sanitize"
 ctest --test-dir "$build-sanitize" --output-on-failure -j2 -L core
+
+# In CI, or when asked with FUZZ_SECONDS, each fuzz target runs too (30 s each unless told otherwise).
+if [[ ( -n "${CI:-}" && "${CI}" != "false" && "${CI}" != "0" ) || -n "${FUZZ_SECONDS:-}" ]]; then
+  FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh "$build-fuzz"
+fi

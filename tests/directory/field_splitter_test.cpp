@@ -6,11 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/list_rules_model.h"
+
+namespace quorvel::test_support {
+void PrintTo(const ModelField& field, std::ostream* out) {
+  *out << ::testing::PrintToString(field.text) << (field.split_by_blank ? " (blank)" : "");
+}
+}  // namespace quorvel::test_support
+
 namespace quorvel {
 namespace {
 
 using namespace std::string_literals;
 using Texts = std::vector<std::string>;
+using test_support::ModelField;
+using test_support::ModelSplit;
 
 Texts TextsOf(std::span<const Field> fields) {
   Texts texts;
@@ -77,68 +87,6 @@ TEST(FieldSplitterTest, SplitsByTheFieldRules) {
   for (const SplitCase& c : cases) {
     EXPECT_EQ(TextsOf(splitter.Split(c.line)), c.fields) << ::testing::PrintToString(c.line);
   }
-}
-
-// The field rules step by step, a character at a time, as plainly as they can be written.
-struct ModelField {
-  std::string text;
-  bool split_by_blank = false;
-  bool operator==(const ModelField&) const = default;
-};
-
-void PrintTo(const ModelField& field, std::ostream* out) {
-  *out << ::testing::PrintToString(field.text) << (field.split_by_blank ? " (blank)" : "");
-}
-
-std::vector<ModelField> ModelSplit(std::string line) {
-  line = line.substr(0, line.find('\0'));
-  const std::size_t n = line.size();
-  const auto char_length = [&](std::size_t i) -> std::size_t {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    return byte >= 0x81 && byte <= 0xFE && i + 1 < n ? 2 : 1;
-  };
-  const auto is = [&](std::size_t i, char c) { return i < n && char_length(i) == 1 && line[i] == c; };
-  const auto is_blank = [&](std::size_t i) {
-    return i < n && char_length(i) == 1 && line[i] >= 0x01 && line[i] <= 0x20;
-  };
-  std::vector<ModelField> fields;
-  std::size_t i = 0;
-  while (is_blank(i)) ++i;  // 1. skip blanks
-  while (i < n) {           // 2. stop at the end
-    ModelField field;
-    bool closed = true;
-    if (is(i, '"')) {  // 3. a quoted field
-      closed = false;
-      for (++i; i < n;) {
-        if (is(i, '"') && is(i + 1, '"')) {
-          field.text += '"';
-          i += 2;
-        } else if (is(i, '"')) {
-          ++i;
-          closed = true;
-          break;
-        } else {
-          field.text += line.substr(i, char_length(i));
-          i += char_length(i);
-        }
-      }
-    } else {  // 4. up to a blank, "=" or the end
-      const std::size_t start = i;
-      while (i < n && !is_blank(i) && !is(i, '=')) i += char_length(i);
-      field.text = line.substr(start, i - start);
-    }
-    fields.push_back(field);  // 5.
-    if (!closed) break;
-    const std::size_t field_end = i;
-    while (is_blank(i)) ++i;  // 6.
-    fields.back().split_by_blank = i > field_end && i < n && !is(i, '=');
-    if (is(i, '=')) {  // 7.
-      if (i + 1 == n) fields.push_back({});
-      ++i;
-      while (is_blank(i)) ++i;
-    }
-  }
-  return fields;
 }
 
 // Random lines of the bytes that matter, at lengths around the scan's eight-byte steps.

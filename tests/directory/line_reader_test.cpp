@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "directory/errors.h"
+#include "tests/support/list_rules_model.h"
 
 namespace quorvel {
 namespace {
@@ -101,19 +102,9 @@ TEST(LineReaderTest, PiecesAndSmallBuffersReadTheSame) {
   }
 }
 
-// The line rules as plainly as they can be written: the text ends at its first Ctrl-Z, LF ends a
-// line, and every CR is dropped.
-Lines ModelLines(std::string text) {
-  text = text.substr(0, text.find('\x1A'));
-  Lines lines;
-  while (!text.empty()) {
-    const std::size_t lf = text.find('\n');
-    std::string line = text.substr(0, lf);
-    std::erase(line, '\r');
-    lines.texts.push_back(line);
-    if (lf == std::string::npos) break;
-    text.erase(0, lf + 1);
-  }
+// The line rules as plainly as they can be written (tests/support/list_rules_model.h).
+Lines ModelLines(const std::string& text) {
+  Lines lines{test_support::ModelLines(text), 0};
   lines.end_line = static_cast<int>(lines.texts.size()) + 1;
   return lines;
 }

@@ -142,9 +142,30 @@ void ScriptedHttpServer::Play(int fd, std::string& received) {
       case ServerStep::Kind::kRun:
         step.action();
         break;
+      case ServerStep::Kind::kRepeat:
+        return SendForever(fd, step.bytes, received);
     }
   }
   ReadToEnd(fd, received);
+}
+
+void ScriptedHttpServer::SendForever(int fd, std::string_view bytes, std::string& received) {
+  // Many copies per send, so that the client, not the server, sets the pace.
+  std::string block;
+  while (block.size() < kReadChunk) block.append(bytes);
+  std::size_t offset = 0;
+  for (;;) {
+    pollfd waits[2] = {{fd, POLLOUT, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(waits, 2, -1) < 0 && errno != EINTR) return;
+    if (waits[1].revents != 0) return;
+    if (waits[0].revents == 0) continue;
+    const ssize_t sent =
+        ::send(fd, block.data() + offset, block.size() - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (sent <= 0) return ReadToEnd(fd, received);  // the client has gone
+    // Keep the copies whole: the next send goes on where this one stopped.
+    offset = (offset + static_cast<std::size_t>(sent)) % bytes.size();
+  }
 }
 
 void ScriptedHttpServer::ReadToEnd(int fd, std::string& received) {

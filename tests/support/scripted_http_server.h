@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace quorvel::test_support {
 
 // One thing the scripted server does after it has read the request head.
 struct ServerStep {
-  enum class Kind { kSend, kPause, kClose, kReset, kRun };
+  enum class Kind { kSend, kPause, kClose, kReset, kRun, kRepeat };
   Kind kind;
   std::string bytes;
   std::chrono::milliseconds pause{0};
@@ -26,6 +27,9 @@ struct ServerStep {
   static ServerStep Reset() { return {Kind::kReset, {}, {}, {}}; }
   // Runs `action` on the server's thread at this point of the answer.
   static ServerStep Run(std::function<void()> action) { return {Kind::kRun, {}, {}, std::move(action)}; }
+  // Sends `bytes` over and over, as fast as the client takes them, until it closes the connection:
+  // an answer without end. Nothing after it is played.
+  static ServerStep Repeat(std::string bytes) { return {Kind::kRepeat, std::move(bytes), {}, {}}; }
 };
 using ServerScript = std::vector<ServerStep>;
 
@@ -52,6 +56,7 @@ class ScriptedHttpServer {
   // Records what `fd` receives until the peer closes or the server is told to finish.
   void ReadToEnd(int fd, std::string& received);
   bool ReadRequestHead(int fd, std::string& received);
+  void SendForever(int fd, std::string_view bytes, std::string& received);
 
   ServerScript script_;
   int listener_ = -1;

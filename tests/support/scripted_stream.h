@@ -9,9 +9,10 @@
 
 namespace quorvel::test_support {
 
-// Plays a server script's bytes to the HTTP exchange without a socket, `piece` bytes per read; pauses
-// and actions are left out. The script's end decides what the client sees after the last byte: an
-// orderly close, a reset, or (when the server would hold the connection open) a wait that runs out.
+// Plays a server script's bytes to the HTTP exchange without a socket, `piece` bytes per read; pauses,
+// actions and endless repeats are left out. The script's end decides what the client sees after the last
+// byte: an orderly close, a reset, or (when the server would hold the connection open) a wait that runs
+// out.
 class ScriptedStream final : public ByteStream {
  public:
   ScriptedStream(const ServerScript& script, std::size_t piece);
