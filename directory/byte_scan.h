@@ -67,12 +67,76 @@ inline const char* FindLineBreak(const char* at, const char* end) {
       [](unsigned char byte) { return byte == '\n' || byte == '\r'; });
 }
 
-// The first byte that can end an unquoted field: a blank (0x01 to 0x20), "=", or the NUL that ends
-// the text.
-inline const char* FindFieldStop(const char* at, const char* end) {
+#if defined(__SSE2__)
+// The first byte in [at, end) that `flags` flags, sixteen bytes at a time; `flags` gives a chunk's
+// wanted bytes as a bit mask, bit i for byte i. The 16 bytes before `end` must be readable: the
+// bytes left at the end are read as the last 16 of them, so that a short field at the end of a line
+// costs one step rather than a walk byte by byte.
+template <typename Flags>
+[[gnu::always_inline]] inline const char* FindInChunks(const char* at, const char* end, Flags flags) {
+  const auto load = [](const char* from) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  };
+  for (; end - at >= 16; at += 16) {
+    if (const unsigned found = flags(load(at)); found != 0) return at + std::countr_zero(found);
+  }
+  if (at == end) return end;
+  const unsigned found = flags(load(end - 16)) >> (16 - (end - at));
+  return found != 0 ? at + std::countr_zero(found) : end;
+}
+
+// The bytes of `chunk` up to `limit` as unsigned numbers: those the unsigned minimum leaves alone.
+inline __m128i ChunkBytesUpTo(__m128i chunk, char limit) {
+  return _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(limit)), chunk);
+}
+
+inline __m128i ChunkBytesEqual(__m128i chunk, char value) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(value)); }
+
+inline unsigned ChunkMask(__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); }
+#endif
+
+// The first byte in [at, end) that can end an unquoted field: a blank (0x01 to 0x20), "=", or a NUL.
+// `text` is where the text begins, at or before `at`.
+inline const char* FindFieldStop(const char* text, const char* at, const char* end) {
+#if defined(__SSE2__)
+  if (end - text >= 16) {
+    return FindInChunks(at, end,
+                        [](__m128i chunk) { return ChunkMask(_mm_or_si128(ChunkBytesUpTo(chunk, 0x20), ChunkBytesEqual(chunk, '='))); });
+  }
+#else
+  (void)text;
+#endif
   return FindFirst(
       at, end, [](uint64_t word) { return FirstBytesBelow(word, 0x21) | BytesEqual(word, '='); },
       [](unsigned char byte) { return byte <= 0x20 || byte == '='; });
+}
+
+// The first "=" in [at, end); `text` as for FindFieldStop.
+inline const char* FindEquals(const char* text, const char* at, const char* end) {
+#if defined(__SSE2__)
+  if (end - text >= 16) {
+    return FindInChunks(at, end, [](__m128i chunk) { return ChunkMask(ChunkBytesEqual(chunk, '=')); });
+  }
+#else
+  (void)text;
+#endif
+  return FindFirst(
+      at, end, [](uint64_t word) { return BytesEqual(word, '='); }, [](unsigned char byte) { return byte == '='; });
+}
+
+// Whether [text, end) holds a byte up to 0x20 (a blank or a NUL) or a double quote: a line without
+// them splits at its "=" alone.
+inline bool HasBlankOrQuote(const char* text, const char* end) {
+#if defined(__SSE2__)
+  if (end - text >= 16) {
+    return FindInChunks(text, end, [](__m128i chunk) {
+             return ChunkMask(_mm_or_si128(ChunkBytesUpTo(chunk, 0x20), ChunkBytesEqual(chunk, '"')));
+           }) != end;
+  }
+#endif
+  return FindFirst(
+             text, end, [](uint64_t word) { return FirstBytesBelow(word, 0x21) | BytesEqual(word, '"'); },
+             [](unsigned char byte) { return byte <= 0x20 || byte == '"'; }) != end;
 }
 
 }  // namespace quorvel::byte_scan

@@ -32,7 +32,12 @@ class FieldSplitter {
                                std::size_t max_fields = std::numeric_limits<std::size_t>::max());
 
  private:
-  std::vector<Field> fields_;
+  void SplitAtEquals(std::string_view line, std::size_t max_fields);
+  void SplitByAllRules(std::string_view line, std::size_t max_fields);
+  Field& Append(std::string_view text);
+
+  std::vector<Field> fields_;  // storage: the first count_ hold this line's fields
+  std::size_t count_ = 0;
   std::string quoted_text_;  // the text of quoted fields, with each pair of quotes made one
 };
 

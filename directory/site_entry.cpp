@@ -1,24 +1,34 @@
 #include "directory/site_entry.h"
 
-#include <atomic>
+#include <cstring>
 
 namespace quorvel {
 namespace {
-std::atomic<std::size_t> live_entries{0};
-}
+
+// Records are made while the list is read and released when the window goes, both on the thread
+// that runs the window. A count per thread needs no locked instruction, which would cost more than
+// the rest of making the record, and stays exact even when a tool reads lists on several threads.
+thread_local std::size_t live_entries = 0;
+
+constexpr TSiteEntry kEmptyEntry{};
+
+}  // namespace
 
 void SiteEntryDeleter::operator()(TSiteEntry* entry) const noexcept {
   if (entry == nullptr) return;
   delete entry;
-  live_entries.fetch_sub(1, std::memory_order_relaxed);
+  --live_entries;
 }
 
 SiteEntryPtr MakeSiteEntry() {
-  SiteEntryPtr entry(new TSiteEntry{});
-  live_entries.fetch_add(1, std::memory_order_relaxed);
+  // Copied from an empty record rather than value-initialised: the compiler then writes a few wide
+  // stores instead of starting a string instruction, once per list line.
+  SiteEntryPtr entry(new TSiteEntry);
+  std::memcpy(entry.get(), &kEmptyEntry, sizeof kEmptyEntry);
+  ++live_entries;
   return entry;
 }
 
-std::size_t LiveSiteEntryCount() { return live_entries.load(std::memory_order_relaxed); }
+std::size_t LiveSiteEntryCount() { return live_entries; }
 
 }  // namespace quorvel

@@ -56,7 +56,7 @@ bool CopyCut(std::string_view text, char (&field)[N]) {
 ListEntry MakeEntry(int line, std::span<const Field> fields) {
   ListEntry entry;
   entry.line = line;
-  entry.caption.assign(fields[0].text);
+  entry.caption = fields[0].text;
   entry.record = MakeSiteEntry();
   entry.name_cut = CopyCut(fields[0].text, entry.record->Name);
   entry.url_cut = CopyCut(fields[1].text, entry.record->Url);

@@ -141,26 +141,30 @@ std::vector<ModelField> ModelSplit(std::string line) {
   return fields;
 }
 
-// Random lines of the bytes that matter, at lengths around the scan's eight-byte steps.
+// Random lines of the bytes that matter, at lengths around the scan's steps. Lines without blanks,
+// quotes and NULs split by a shorter way, so they are drawn from an alphabet of their own too.
 TEST(FieldSplitterTest, RandomLinesSplitAsTheRulesSay) {
   std::mt19937 random(20240611);
-  const std::string bytes = "ab=  \t\"\"\x81\xD6\xD0\x40\x7F\x80\xFF\x01\0"s;
+  const std::string alphabets[] = {"ab=  \t\"\"\x81\xD6\xD0\x40\x7F\x80\xFF\x01\0"s,
+                                   "ab==\x21\x81\xD6\xD0\x40\x7F\x80\xFE\xFF"s};
   FieldSplitter splitter;
-  for (int round = 0; round < 20000; ++round) {
-    std::string line(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'a');
-    for (char& c : line) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
-    if (round % 2 == 0) std::erase(line, '\0');
-    const std::vector<ModelField> expected = ModelSplit(line);
-    std::vector<ModelField> got;
-    for (const Field& field : splitter.Split(line))
-      got.push_back({std::string(field.text), field.split_by_blank});
-    ASSERT_EQ(got, expected) << ::testing::PrintToString(line);
-    got.clear();
-    for (const Field& field : splitter.Split(line, 4))
-      got.push_back({std::string(field.text), field.split_by_blank});
-    ASSERT_EQ(got, std::vector<ModelField>(expected.begin(),
-                                           expected.begin() + std::min<std::size_t>(4, expected.size())))
-        << ::testing::PrintToString(line) << ", at most 4 fields";
+  for (const std::string& bytes : alphabets) {
+    for (int round = 0; round < 20000; ++round) {
+      std::string line(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'a');
+      for (char& c : line) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+      if (round % 2 == 0) std::erase(line, '\0');
+      const std::vector<ModelField> expected = ModelSplit(line);
+      std::vector<ModelField> got;
+      for (const Field& field : splitter.Split(line))
+        got.push_back({std::string(field.text), field.split_by_blank});
+      ASSERT_EQ(got, expected) << ::testing::PrintToString(line);
+      got.clear();
+      for (const Field& field : splitter.Split(line, 4))
+        got.push_back({std::string(field.text), field.split_by_blank});
+      ASSERT_EQ(got, std::vector<ModelField>(expected.begin(),
+                                             expected.begin() + std::min<std::size_t>(4, expected.size())))
+          << ::testing::PrintToString(line) << ", at most 4 fields";
+    }
   }
 }
 
