@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -137,6 +138,40 @@ inline bool HasBlankOrQuote(const char* text, const char* end) {
   return FindFirst(
              text, end, [](uint64_t word) { return FirstBytesBelow(word, 0x21) | BytesEqual(word, '"'); },
              [](unsigned char byte) { return byte <= 0x20 || byte == '"'; }) != end;
+}
+
+// What a line of at most 64 bytes holds, from one pass over it: where its "=" are, and whether it has
+// any byte up to 0x20 (a blank or a NUL) or a double quote.
+inline constexpr std::size_t kShortLine = 64;
+struct ShortLineMarks {
+  uint64_t equals = 0;  // bit i set when byte i is "="
+  bool blank_or_quote = false;
+};
+
+inline ShortLineMarks MarkShortLine(const char* text, std::size_t size) {
+  ShortLineMarks marks;
+#if defined(__SSE2__)
+  if (size >= 16) {
+    unsigned special = 0;
+    const auto mark = [&](std::size_t offset) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + offset));
+      marks.equals |= uint64_t{ChunkMask(ChunkBytesEqual(chunk, '='))} << offset;
+      special |= ChunkMask(_mm_or_si128(ChunkBytesUpTo(chunk, 0x20), ChunkBytesEqual(chunk, '"')));
+    };
+    std::size_t offset = 0;
+    for (; offset + 16 <= size; offset += 16) mark(offset);
+    // The last bytes as the last 16 of the line: bytes marked twice are marked the same.
+    if (offset < size) mark(size - 16);
+    marks.blank_or_quote = special != 0;
+    return marks;
+  }
+#endif
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '=') marks.equals |= uint64_t{1} << i;
+    if (byte <= 0x20 || byte == '"') marks.blank_or_quote = true;
+  }
+  return marks;
 }
 
 }  // namespace quorvel::byte_scan

@@ -1,5 +1,6 @@
 #include "directory/field_splitter.h"
 
+#include <bit>
 #include <cstring>
 
 #include "directory/byte_scan.h"
@@ -31,7 +32,10 @@ bool IsSecondByte(const char* start, const char* at) {
 
 // Once per field: the storage grows only while lines hold more fields than any line before.
 inline Field& FieldSplitter::Append(std::string_view text) {
-  if (count_ == fields_.size()) [[unlikely]] fields_.resize(fields_.size() * 2 + 8);
+  if (count_ == capacity_) [[unlikely]] {
+    fields_.resize(capacity_ * 2 + 8);
+    capacity_ = fields_.size();
+  }
   Field& field = fields_[count_++];
   field.text = text;
   field.split_by_blank = false;
@@ -41,10 +45,18 @@ inline Field& FieldSplitter::Append(std::string_view text) {
 std::span<const Field> FieldSplitter::Split(std::string_view line, std::size_t max_fields) {
   count_ = 0;
   if (max_fields == 0 || line.empty()) return {};
-  if (!byte_scan::HasBlankOrQuote(line.data(), line.data() + line.size())) {
-    SplitAtEquals(line, max_fields);
-  } else {
+  const char* const text = line.data();
+  if (line.size() <= byte_scan::kShortLine) {
+    const byte_scan::ShortLineMarks marks = byte_scan::MarkShortLine(text, line.size());
+    if (marks.blank_or_quote) {
+      SplitByAllRules(line, max_fields);
+    } else {
+      SplitAtEquals(line, marks.equals, max_fields);
+    }
+  } else if (byte_scan::HasBlankOrQuote(text, text + line.size())) {
     SplitByAllRules(line, max_fields);
+  } else {
+    SplitAtEquals(line, max_fields);
   }
   return {fields_.data(), count_};
 }
@@ -52,10 +64,24 @@ std::span<const Field> FieldSplitter::Split(std::string_view line, std::size_t m
 // Without blanks, quotes or NULs every "=" that is not the second byte of a character ends a field,
 // and nothing else does: "=" at the start gives an empty first field, two "=" in a row an empty
 // field, a "=" at the end an empty last field. Most list lines take this way.
+void FieldSplitter::SplitAtEquals(std::string_view line, uint64_t equals, std::size_t max_fields) {
+  const char* const text = line.data();
+  const char* start = text;
+  for (; equals != 0; equals &= equals - 1) {
+    const char* at = text + std::countr_zero(equals);
+    if (IsSecondByte(start, at)) continue;
+    Append({start, static_cast<std::size_t>(at - start)});
+    if (count_ == max_fields) return;
+    start = at + 1;
+  }
+  Append({start, static_cast<std::size_t>(text + line.size() - start)});
+}
+
+// The same for a line too long to mark at once.
 void FieldSplitter::SplitAtEquals(std::string_view line, std::size_t max_fields) {
   const char* const text = line.data();
   const char* const end = text + line.size();
-  for (const char* start = text;; ) {
+  for (const char* start = text;;) {
     const char* at = byte_scan::FindEquals(text, start, end);
     while (at < end && IsSecondByte(start, at)) at = byte_scan::FindEquals(text, at + 1, end);
     Append({start, static_cast<std::size_t>(at - start)});

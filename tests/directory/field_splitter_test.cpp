@@ -141,7 +141,7 @@ std::vector<ModelField> ModelSplit(std::string line) {
   return fields;
 }
 
-// Random lines of the bytes that matter, at lengths around the scan's steps. Lines without blanks,
+// Random lines of the bytes that matter, at lengths around the scan's steps and its short-line limit. Lines without blanks,
 // quotes and NULs split by a shorter way, so they are drawn from an alphabet of their own too.
 TEST(FieldSplitterTest, RandomLinesSplitAsTheRulesSay) {
   std::mt19937 random(20240611);
@@ -150,7 +150,7 @@ TEST(FieldSplitterTest, RandomLinesSplitAsTheRulesSay) {
   FieldSplitter splitter;
   for (const std::string& bytes : alphabets) {
     for (int round = 0; round < 20000; ++round) {
-      std::string line(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'a');
+      std::string line(std::uniform_int_distribution<std::size_t>(0, 100)(random), 'a');
       for (char& c : line) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
       if (round % 2 == 0) std::erase(line, '\0');
       const std::vector<ModelField> expected = ModelSplit(line);
