@@ -15,3 +15,4 @@ for bench in bench_reader bench_refresh; do
 done
 with_display "$build/tests/bench/bench_fill" | grep -E '\(target'
 with_display "$build/tests/bench/bench_startup" "${STARTUP_RUNS:-5}" | grep -E '\(target'
+echo "ratio: ours / reference in time or memory, lower is better; the reader's is lines per second, ours / wc -l, higher is better"
