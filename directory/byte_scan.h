@@ -75,9 +75,7 @@ inline const char* FindLineBreak(const char* at, const char* end) {
 // costs one step rather than a walk byte by byte.
 template <typename Flags>
 [[gnu::always_inline]] inline const char* FindInChunks(const char* at, const char* end, Flags flags) {
-  const auto load = [](const char* from) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-  };
+  const auto load = [](const char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
   for (; end - at >= 16; at += 16) {
     if (const unsigned found = flags(load(at)); found != 0) return at + std::countr_zero(found);
   }
@@ -91,7 +89,9 @@ inline __m128i ChunkBytesUpTo(__m128i chunk, char limit) {
   return _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(limit)), chunk);
 }
 
-inline __m128i ChunkBytesEqual(__m128i chunk, char value) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(value)); }
+inline __m128i ChunkBytesEqual(__m128i chunk, char value) {
+  return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(value));
+}
 
 inline unsigned ChunkMask(__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); }
 #endif
@@ -101,8 +101,9 @@ inline unsigned ChunkMask(__m128i flags) { return static_cast<unsigned>(_mm_move
 inline const char* FindFieldStop(const char* text, const char* at, const char* end) {
 #if defined(__SSE2__)
   if (end - text >= 16) {
-    return FindInChunks(at, end,
-                        [](__m128i chunk) { return ChunkMask(_mm_or_si128(ChunkBytesUpTo(chunk, 0x20), ChunkBytesEqual(chunk, '='))); });
+    return FindInChunks(at, end, [](__m128i chunk) {
+      return ChunkMask(_mm_or_si128(ChunkBytesUpTo(chunk, 0x20), ChunkBytesEqual(chunk, '=')));
+    });
   }
 #else
   (void)text;
@@ -122,7 +123,8 @@ inline const char* FindEquals(const char* text, const char* at, const char* end)
   (void)text;
 #endif
   return FindFirst(
-      at, end, [](uint64_t word) { return BytesEqual(word, '='); }, [](unsigned char byte) { return byte == '='; });
+      at, end, [](uint64_t word) { return BytesEqual(word, '='); },
+      [](unsigned char byte) { return byte == '='; });
 }
 
 // Whether [text, end) holds a byte up to 0x20 (a blank or a NUL) or a double quote: a line without

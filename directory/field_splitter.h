@@ -41,7 +41,7 @@ class FieldSplitter {
   std::vector<Field> fields_;  // storage: the first count_ hold this line's fields
   std::size_t count_ = 0;
   std::size_t capacity_ = 0;  // fields_.size(), kept apart as the bound Append tests
-  std::string quoted_text_;  // the text of quoted fields, with each pair of quotes made one
+  std::string quoted_text_;   // the text of quoted fields, with each pair of quotes made one
 };
 
 }  // namespace quorvel

@@ -16,7 +16,8 @@ namespace {
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot convert to " + std::string(to));
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("iconv cannot convert to " + std::string(to));
   }
   ~Converter() { ::iconv_close(cd_); }
   Converter(const Converter&) = delete;
@@ -58,7 +59,9 @@ class Converter {
       std::size_t out_left = sizeof buffer;
       const std::size_t result = ::iconv(cd_, const_cast<char**>(in), in_left, &at, &out_left);
       for (const char* unit = buffer; unit + 4 <= at; unit += 4) {
-        const auto byte = [unit](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(unit[i])); };
+        const auto byte = [unit](int i) {
+          return static_cast<uint32_t>(static_cast<unsigned char>(unit[i]));
+        };
         out.push_back(static_cast<char32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24));
       }
       if (result == static_cast<std::size_t>(-1) && errno != E2BIG) return false;
@@ -103,7 +106,7 @@ class GbkTable {
       std::size_t in_left = 1;
       decoded.clear();
       single_[byte] = converter.RunToCodePoints(&in, &in_left, decoded) && decoded.size() == 1 ? decoded[0]
-                                                                                            : kNoCharacter;
+                                                                                               : kNoCharacter;
     }
     // A lead byte's whole row in one stream of pairs; a pair that is no character stops the
     // converter at its lead byte, and the row goes on after it.
@@ -122,7 +125,8 @@ class GbkTable {
         const bool whole = converter.RunToCodePoints(&in, &in_left, decoded);
         const std::size_t consumed = static_cast<std::size_t>(in - row) - 2 * first_pair;
         // Each character here is one pair: anything else would make the table unsound.
-        if (consumed % 2 != 0 || decoded.size() != consumed / 2) throw std::runtime_error("iconv reads GBK pairs unevenly");
+        if (consumed % 2 != 0 || decoded.size() != consumed / 2)
+          throw std::runtime_error("iconv reads GBK pairs unevenly");
         std::copy(decoded.begin(), decoded.end(), cells + first_pair);
         if (whole) break;
         in += 2;  // this pair is no character

@@ -41,7 +41,7 @@ static_assert(sizeof(RecordBlock) <= kBlockBytes);
 constexpr std::uint32_t kSlots = std::size(RecordBlock{}.slots);
 
 RecordBlock* NewBlock() {
-  auto* block = new (::operator new(kBlockBytes, std::align_val_t{kBlockBytes})) RecordBlock;
+  auto* block = new (::operator new (kBlockBytes, std::align_val_t{kBlockBytes})) RecordBlock;
   // Under AddressSanitizer a slot is addressable only while it holds a record.
   ASAN_POISON_MEMORY_REGION(block->slots, sizeof block->slots);
   return block;
@@ -49,7 +49,7 @@ RecordBlock* NewBlock() {
 
 void FreeBlock(RecordBlock* block) {
   ASAN_UNPOISON_MEMORY_REGION(block->slots, sizeof block->slots);
-  ::operator delete(block, std::align_val_t{kBlockBytes});
+  ::operator delete (block, std::align_val_t{kBlockBytes});
 }
 
 RecordBlock* BlockOf(TSiteEntry* entry) {

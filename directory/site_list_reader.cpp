@@ -81,8 +81,8 @@ ListEntry MakeEntry(int line, std::span<const Field> fields) {
   entry.url_length = fields[1].text.size();
   record.Category = ReadNumber(fields[2].text);
   record.Access = ReadNumber(fields[3].text);
-  entry.blank_split =
-      fields[0].split_by_blank || fields[1].split_by_blank || fields[2].split_by_blank || fields[3].split_by_blank;
+  entry.blank_split = fields[0].split_by_blank || fields[1].split_by_blank || fields[2].split_by_blank ||
+                      fields[3].split_by_blank;
   return entry;
 }
 

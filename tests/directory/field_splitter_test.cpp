@@ -141,8 +141,9 @@ std::vector<ModelField> ModelSplit(std::string line) {
   return fields;
 }
 
-// Random lines of the bytes that matter, at lengths around the scan's steps and its short-line limit. Lines without blanks,
-// quotes and NULs split by a shorter way, so they are drawn from an alphabet of their own too.
+// Random lines of the bytes that matter, at lengths around the scan's steps and its short-line limit. Lines
+// without blanks, quotes and NULs split by a shorter way, so they are drawn from an alphabet of their own
+// too.
 TEST(FieldSplitterTest, RandomLinesSplitAsTheRulesSay) {
   std::mt19937 random(20240611);
   const std::string alphabets[] = {"ab=  \t\"\"\x81\xD6\xD0\x40\x7F\x80\xFF\x01\0"s,
