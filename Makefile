@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build bench fuzz clean
+.PHONY: run test deps build bench fuzz leakcheck clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,6 +22,10 @@ bench: build
 
 fuzz: deps
 	@scripts/fuzz.sh
+
+# The window program from start to close under Valgrind; takes two to four minutes.
+leakcheck: build
+	@tests/leak/leak_check.sh $(BUILD)/app/quorvel-search $(BUILD)/tests/gui/x_window_tool
 
 clean:
 	rm -rf $(BUILD) build-*

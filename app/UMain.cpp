@@ -44,9 +44,16 @@ class ListViewFiller : public quorvel::SiteListSink {
 
   void OnEntry(quorvel::ListEntry entry) override {
     wxListCtrl* list = entry.record->Category == 0 ? first_ : second_;
-    const long item = list->InsertItem(list->GetItemCount(), quorvel::GbkToDisplay(entry.caption), 0);
+    // Caption, picture and record in one insertion: setting the record afterwards would look the
+    // new item up again.
+    wxListItem item;
+    item.SetId(list->GetItemCount());
+    item.SetText(quorvel::GbkToDisplay(entry.caption));
+    item.SetImage(0);
+    item.SetData(entry.record.get());
+    list->InsertItem(item);
     // From here the window owns the record; FormDestroy releases it.
-    list->SetItemPtrData(item, reinterpret_cast<wxUIntPtr>(entry.record.release()));
+    entry.record.release();
   }
 
  private:
@@ -149,6 +156,10 @@ wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour&
   };
   list->Bind(wxEVT_LEFT_DCLICK, on_double_click);
   for (wxWindow* child : list->GetChildren()) child->Bind(wxEVT_LEFT_DCLICK, on_double_click);
+  // The list reports every entry appended to it. Nothing in the window listens; left alone, each
+  // report would climb through every window above the list to the application, which for a long
+  // list costs more than the appending itself.
+  list->Bind(wxEVT_LIST_INSERT_ITEM, [](wxListEvent&) {});
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(list, 1, wxEXPAND);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
@@ -32,8 +33,15 @@ class FieldSplitter {
                                std::size_t max_fields = std::numeric_limits<std::size_t>::max());
 
  private:
-  std::vector<Field> fields_;
-  std::string quoted_text_;  // the text of quoted fields, with each pair of quotes made one
+  void SplitAtEquals(std::string_view line, uint64_t equals, std::size_t max_fields);
+  void SplitAtEquals(std::string_view line, std::size_t max_fields);
+  void SplitByAllRules(std::string_view line, std::size_t max_fields);
+  Field& Append(std::string_view text);
+
+  std::vector<Field> fields_;  // storage: the first count_ hold this line's fields
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;  // fields_.size(), kept apart as the bound Append tests
+  std::string quoted_text_;   // the text of quoted fields, with each pair of quotes made one
 };
 
 }  // namespace quorvel

@@ -5,8 +5,14 @@
 
 namespace quorvel {
 
-// The program's 8-bit text is GBK (code page 936). This decodes it to UTF-8 for the
-// toolkit and the browser engine; a byte that does not start a valid character becomes U+FFFD.
+// The program's 8-bit text is GBK (code page 936), decoded as the C library's converter for code
+// page 936 reads it: a byte that does not start a valid character becomes U+FFFD, and a lead byte
+// whose pair is no character is replaced alone.
+
+// Appends the code points of `gbk` to `out`.
+void AppendGbkCodePoints(std::string_view gbk, std::u32string& out);
+
+// The same as UTF-8, for the toolkit and the browser engine.
 std::string GbkToUtf8(std::string_view gbk);
 
 // UTF-8 to GBK, for the program's own texts written in source as UTF-8.

@@ -42,9 +42,8 @@ int32_t ReadDecimalDigits(std::string_view digits, bool negative) {
   return static_cast<int32_t>(negative ? -magnitude : magnitude);
 }
 
-}  // namespace
-
-int32_t ReadNumber(std::string_view field) {
+// The whole form: spaces, a sign, then decimal or hexadecimal digits.
+int32_t ReadAnyForm(std::string_view field) {
   std::size_t at = 0;
   while (at < field.size() && field[at] == ' ') ++at;
   bool negative = false;
@@ -58,6 +57,23 @@ int32_t ReadNumber(std::string_view field) {
   }
   if (rest.starts_with("0x") || rest.starts_with("0X")) return ReadHexDigits(rest.substr(2), negative);
   return ReadDecimalDigits(rest, negative);
+}
+
+// Nine decimal digits always fit in 32 signed bits.
+constexpr std::size_t kDigitsThatFit = 9;
+
+}  // namespace
+
+int32_t ReadNumber(std::string_view field) {
+  // Nearly every category and access field is a digit or two: those are read in one pass, and only
+  // a field of any other form goes through the whole form.
+  if (field.empty() || field.size() > kDigitsThatFit) return ReadAnyForm(field);
+  int32_t value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return ReadAnyForm(field);
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 }  // namespace quorvel

@@ -18,7 +18,8 @@ static_assert(sizeof(TSiteEntry) == 104, "TSiteEntry must stay a fixed 104-byte 
 namespace quorvel {
 
 // Records are made and released only through this deleter, so that the number
-// of live records can be observed (the window must release each exactly once).
+// of live records can be observed (the window must release each exactly once). The count is kept
+// per thread: a record is released on the thread that made it.
 struct SiteEntryDeleter {
   void operator()(TSiteEntry* entry) const noexcept;
 };
@@ -27,7 +28,7 @@ using SiteEntryPtr = std::unique_ptr<TSiteEntry, SiteEntryDeleter>;
 // A zero-filled record.
 SiteEntryPtr MakeSiteEntry();
 
-// Records made and not yet released, in this process.
+// Records made and not yet released, on the calling thread.
 std::size_t LiveSiteEntryCount();
 
 // A text field of the record: up to its first NUL, or the whole field when it holds none.

@@ -43,28 +43,46 @@ class OpenListFile {
   int fd_;
 };
 
+// Copies `length` bytes with a few moves of fixed size, some of them overlapping: a record's texts
+// are short, and a copy of unknown length would cost more than the bytes it moves.
+void CopyShort(char* to, const char* from, std::size_t length) {
+  if (length >= 16) {
+    for (std::size_t done = 0; done + 16 < length; done += 16) std::memcpy(to + done, from + done, 16);
+    std::memcpy(to + length - 16, from + length - 16, 16);
+  } else if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + length - 4, from + length - 4, 4);
+  } else if (length > 0) {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
+}
+
 // Copies `text` into a record's text field, cut to the field's size less its NUL: the count is in
 // bytes, so a double-byte character at the limit may keep only its first byte.
 template <std::size_t N>
 bool CopyCut(std::string_view text, char (&field)[N]) {
   const std::size_t length = std::min(text.size(), N - 1);
-  std::memcpy(field, text.data(), length);
+  CopyShort(field, text.data(), length);
   field[length] = '\0';
   return length < text.size();
 }
 
+// `fields` holds exactly the four entry fields.
 ListEntry MakeEntry(int line, std::span<const Field> fields) {
-  ListEntry entry;
-  entry.line = line;
-  entry.caption.assign(fields[0].text);
-  entry.record = MakeSiteEntry();
-  entry.name_cut = CopyCut(fields[0].text, entry.record->Name);
-  entry.url_cut = CopyCut(fields[1].text, entry.record->Url);
+  ListEntry entry{.line = line, .caption = fields[0].text, .record = MakeSiteEntry()};
+  TSiteEntry& record = *entry.record;
+  entry.name_cut = CopyCut(fields[0].text, record.Name);
+  entry.url_cut = CopyCut(fields[1].text, record.Url);
   entry.url_length = fields[1].text.size();
-  entry.record->Category = ReadNumber(fields[2].text);
-  entry.record->Access = ReadNumber(fields[3].text);
-  entry.blank_split =
-      std::any_of(fields.begin(), fields.end(), [](const Field& f) { return f.split_by_blank; });
+  record.Category = ReadNumber(fields[2].text);
+  record.Access = ReadNumber(fields[3].text);
+  entry.blank_split = fields[0].split_by_blank || fields[1].split_by_blank || fields[2].split_by_blank ||
+                      fields[3].split_by_blank;
   return entry;
 }
 

@@ -5,16 +5,18 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "directory/line_reader.h"
 #include "directory/site_entry.h"
 
 namespace quorvel {
 
-// What the reader made of one entry line.
+// What the reader made of one entry line. The caption views the line being read: a sink that keeps
+// it beyond OnEntry copies it.
 struct ListEntry {
   int line = 0;                // counted from 1 as the line rules read the file
-  std::string caption;         // field 0 in full (GBK bytes)
+  std::string_view caption;    // field 0 in full (GBK bytes)
   SiteEntryPtr record;         // Name and Url cut to 31 and 63 bytes
   bool name_cut = false;       // field 0 was longer than Name holds
   bool url_cut = false;        // field 1 was longer than Url holds

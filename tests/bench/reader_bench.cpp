@@ -1,6 +1,7 @@
 // Reading the site list is on the start-up path. This measures ReadSiteList on a generated list of
 // 1,000,000 lines against `wc -l` on the same file, which is about as fast as lines can be counted.
 // Not a test: it prints figures and the ratio; the aim is at least a third of wc's lines per second.
+// The last line is the row `make bench` puts in its table.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -132,12 +133,14 @@ int main() {
     wc_times.push_back(Seconds(Clock::now() - wc_start));
   }
 
-  const double reader_rate = kLines / Median(reader_times);
-  const double line_rate = kLines / Median(line_times);
-  const double wc_rate = kLines / Median(wc_times);
-  std::printf("ReadSiteList:       %12.0f lines/s (%.1f ms)\n", reader_rate, Median(reader_times) * 1e3);
-  std::printf("  lines alone:      %12.0f lines/s (%.1f ms)\n", line_rate, Median(line_times) * 1e3);
-  std::printf("wc -l:              %12.0f lines/s (%.1f ms)\n", wc_rate, Median(wc_times) * 1e3);
-  std::printf("ratio reader / wc -l: %.2f (aim: at least 0.33)\n", reader_rate / wc_rate);
+  const double reader_ms = Median(reader_times) * 1e3;
+  const double line_ms = Median(line_times) * 1e3;
+  const double wc_ms = Median(wc_times) * 1e3;
+  std::printf("ReadSiteList:       %12.0f lines/s (%.1f ms)\n", kLines / reader_ms * 1e3, reader_ms);
+  std::printf("  lines alone:      %12.0f lines/s (%.1f ms)\n", kLines / line_ms * 1e3, line_ms);
+  std::printf("wc -l:              %12.0f lines/s (%.1f ms)\n", kLines / wc_ms * 1e3, wc_ms);
+  // The row of the common table: the ratio is of lines per second, ours to wc's, so higher is better.
+  std::printf("%-34s %10.1f ms %10.1f ms %8.2f  (target >= 0.33)\n", "reader, 1,000,000 lines (vs wc -l)",
+              reader_ms, wc_ms, wc_ms / reader_ms);
   return 0;
 }

@@ -1,5 +1,6 @@
 // The list refresh against curl: both fetch the same 10 MB list from nginx on loopback, in turns, in the
 // same run. Prints the median of each and their ratio; the refresh should stay within 1.2x of curl.
+// The last line is the row `make bench` puts in its table.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,9 +128,9 @@ int main() {
   std::printf("  curl -s -o FILE (process)   %8.2f ms   ratio %.2f\n", curl_wall, refresh / curl_wall);
   std::printf("  curl -s -o FILE (time_total)%8.2f ms   ratio %.2f\n", curl_transfer,
               refresh / curl_transfer);
-  std::printf("  target: RefreshList within 1.2x of curl: %s\n",
-              refresh <= 1.2 * curl_transfer ? "met (even against curl's own transfer time)"
-              : refresh <= 1.2 * curl_wall   ? "met against the curl process"
-                                             : "NOT met");
+  // The row of the common table, against curl's own measure of its transfer: neither figure holds
+  // a process start, so the two measure the same work. Lower is better.
+  std::printf("%-34s %10.1f ms %10.1f ms %8.2f  (target <= 1.20)\n", "refresh, 10 MB from nginx (vs curl)",
+              refresh, curl_transfer, refresh / curl_transfer);
   return 0;
 }

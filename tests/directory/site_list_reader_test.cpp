@@ -180,6 +180,31 @@ TEST(SiteListReaderTest, ReadsListFiles) {
   }
 }
 
+// Every length of name and address from empty to past the cut, with no byte repeated nearby, so a
+// byte copied to the wrong place or one too few or too many shows.
+TEST(SiteListReaderTest, NamesAndAddressesOfEveryLengthAreCutAtTheirLimits) {
+  const auto text = [](char first, std::size_t length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(first + i % 61);
+    return bytes;
+  };
+  std::string file;
+  std::vector<std::string> expected;
+  for (std::size_t length = 0; length <= 80; ++length) {
+    const std::string name = text('A', length / 2 + 1);
+    const std::string url = text('B', length);
+    file += name + "=" + url + "=1=0\n";  // the first address is empty: "A==1=0"
+    expected.push_back(std::to_string(expected.size() + 1) + " entry [" + Escaped(name) + "] name [" +
+                       Escaped(name.substr(0, 31)) + "] url [" + Escaped(url.substr(0, 63)) + "] 1 0" +
+                       (name.size() > 31 ? " name-cut" : "") + (url.size() > 63 ? " url-cut" : ""));
+  }
+  expected.push_back(std::to_string(expected.size() + 1) + " end: end of file");
+  const TempDir dir;
+  RecordingSink sink;
+  ASSERT_TRUE(ReadSiteList(dir.Write("Website_sffb.txt", file), sink));
+  EXPECT_EQ(sink.events, expected);
+}
+
 TEST(SiteListReaderTest, LfAndCrLfLineEndsReadTheSame) {
   const std::string lf = ";list\n\xD6\xD0=a.com=0=1\n\"b c\"=b.com=1=0\nshort\nd=d.com=1=1\n\nx=y=0=0\n";
   std::string crlf;

@@ -23,6 +23,9 @@ Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null 
 server_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
+# Our server lets every local client in; an authority file inherited from an outer xvfb-run is
+# unreadable for the unprivileged user, and the engine's sandbox refuses to start without it.
+unset XAUTHORITY
 title="Quorvel私服搜索工具"
 # Offline for real: a network namespace of its own (as root), so the publisher's name fails at once
 # and no query leaves the machine. The X server is reached through its socket file all the same.
