@@ -44,7 +44,11 @@ for file in /usr/share/glib-2.0/valgrind/glib.supp /usr/share/gtk-3.0/valgrind/g
 done
 
 mkdir "$work/program" && cp "$app" "$work/program/quorvel-search"
-valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
+# Offline for real: a network namespace of its own (as root), so the publisher's name fails at once
+# and no query leaves the machine. unshare runs valgrind in its own process, so the pid stays.
+offline=()
+[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
+"${offline[@]}" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --num-callers=30 --trace-children=no --child-silent-after-fork=yes --fullpath-after= \
   "${suppressions[@]}" --log-file="$log" "$work/program/quorvel-search" &
 program_pid=$!
