@@ -31,8 +31,10 @@ for target in "${targets[@]}"; do
   grep -E '^(Done|stat::number_of_executed_units)' "$scratch/$target.log" | sed "s/^/  /" || true
 done
 
+echo "fuzz targets ran ${seconds}s each"
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz: FAILED: ${failed[*]}; inputs kept in $crashes/" >&2
+  echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
   exit 1
 fi
-echo "fuzz: ${#targets[@]} targets, ${seconds}s each, no failure"
+echo "fuzz: ${#targets[@]} passed, 0 failed"
