@@ -140,7 +140,7 @@ int main() {
   std::printf("  lines alone:      %12.0f lines/s (%.1f ms)\n", kLines / line_ms * 1e3, line_ms);
   std::printf("wc -l:              %12.0f lines/s (%.1f ms)\n", kLines / wc_ms * 1e3, wc_ms);
   // The row of the common table: the ratio is of lines per second, ours to wc's, so higher is better.
-  std::printf("%-34s %10.1f ms %10.1f ms %8.2f  (target >= 0.33)\n", "reader, 1,000,000 lines (vs wc -l)",
+  std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target >= 0.33)\n", "reader, 1,000,000 lines (vs wc -l)",
               reader_ms, wc_ms, wc_ms / reader_ms);
   return 0;
 }

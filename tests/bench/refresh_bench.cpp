@@ -130,7 +130,7 @@ int main() {
               refresh / curl_transfer);
   // The row of the common table, against curl's own measure of its transfer: neither figure holds
   // a process start, so the two measure the same work. Lower is better.
-  std::printf("%-34s %10.1f ms %10.1f ms %8.2f  (target <= 1.20)\n", "refresh, 10 MB from nginx (vs curl)",
+  std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 1.20)\n", "refresh, 10 MB from nginx (vs curl)",
               refresh, curl_transfer, refresh / curl_transfer);
   return 0;
 }
