@@ -23,6 +23,9 @@ Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null 
 server_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
+# Our server takes every client (-ac). An XAUTHORITY inherited from xvfb-run names a file that only root
+# may read: the engine's sandbox then fails to bind it for the unprivileged run, and its web process dies.
+unset XAUTHORITY
 title="Quorvel私服搜索工具"
 
 # 1. Offline start.
