@@ -43,7 +43,16 @@ static Window FindMapped(Display* display, Window parent, const char* title) {
   return found;
 }
 
+/* A window may be destroyed between the listing and the look at it (the error box, the engine's own
+ * windows): the call then fails and the window is passed over, instead of Xlib ending the tool. */
+static int IgnoreError(Display* display, XErrorEvent* error) {
+  (void)display;
+  (void)error;
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  XSetErrorHandler(IgnoreError);
   Display* display = XOpenDisplay(NULL);
   if (display == NULL || argc < 3) {
     fprintf(stderr, "usage: x_window_tool wait TITLE SECONDS | close WINDOW (needs DISPLAY)\n");
