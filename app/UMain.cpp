@@ -1,5 +1,6 @@
 #include "app/UMain.h"
 
+#include <gtk/gtk.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -194,8 +195,32 @@ void TFrmSearchMain::CreateBrowserView() {
   // The pane shows sites from a list that arrives over plain HTTP: keep its page processes
   // confined. Set once, before the first view; it waits until then so as not to delay the window.
   [[maybe_unused]] static const bool sandboxed = quorvel::EnableEngineSandbox();
-  wb_www->CreateView();
+  // While the engine starts its page process inside CreateView, the toolkit yields with every
+  // window disabled, and a request to close the window that arrives then is passed over. Note it
+  // as the request is emitted and honour it once the view is there.
+  struct CloseWatch {
+    GtkWidget* window;
+    bool requested = false;
+  } watch{static_cast<GtkWidget*>(GetHandle())};
+  const guint delete_signal = g_signal_lookup("delete-event", GTK_TYPE_WIDGET);
+  const gulong emission_hook = g_signal_add_emission_hook(
+      delete_signal, 0,
+      [](GSignalInvocationHint*, guint count, const GValue* values, gpointer data) -> gboolean {
+        auto* close_watch = static_cast<CloseWatch*>(data);
+        if (count > 0 && g_value_get_object(&values[0]) == close_watch->window) close_watch->requested = true;
+        return TRUE;
+      },
+      &watch, nullptr);
+  try {
+    wb_www->CreateView();
+  } catch (...) {
+    g_signal_remove_emission_hook(delete_signal, emission_hook);
+    throw;
+  }
+  g_signal_remove_emission_hook(delete_signal, emission_hook);
   pnlClient->Layout();
+  const bool close_requested = watch.requested;
+  if (close_requested && !IsBeingDeleted()) Close();
 }
 
 void TFrmSearchMain::FormDestroy() {

@@ -27,6 +27,26 @@ export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
 # unreadable for the unprivileged user, and the engine's sandbox refuses to start without it.
 unset XAUTHORITY
 title="Quorvel私服搜索工具"
+
+# The window starts the web engine once it is on screen. A close asked for while the engine is still
+# starting can be passed over by the toolkit (noted on the issue); the tests close once it is up.
+descends_from() {
+  local pid=$1 ancestor=$2
+  while [[ "$pid" -gt 1 ]]; do
+    [[ "$pid" -eq "$ancestor" ]] && return 0
+    pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
+  done
+  return 1
+}
+wait_for_engine() {
+  for _ in $(seq 600); do
+    for engine in $(pgrep -x WebKitWebProces || true); do
+      descends_from "$engine" "$1" && return 0
+    done
+    sleep 0.1
+  done
+  fail "the web engine's page process did not start"
+}
 # Offline for real: a network namespace of its own (as root), so the publisher's name fails at once
 # and no query leaves the machine. The X server is reached through its socket file all the same.
 offline=()
@@ -37,7 +57,7 @@ mkdir "$work/offline" && cp "$app" "$work/offline/quorvel-search"
 "${offline[@]}" "$work/offline/quorvel-search" & pid=$!
 window=$("$xtool" wait "$title" 60) || fail "the window did not open"
 cmp -s "$work/offline/Website_sffb.txt" <("$sitelist" builtin) || fail "the list file is not the built-in copy"
-sleep 1
+wait_for_engine "$pid"
 import -window root "$artifacts/offline-start.png" 2>/dev/null || true
 "$xtool" close "$window"
 wait "$pid" && status=0 || status=$?
@@ -57,6 +77,7 @@ if "$xtool" wait "$title" 1 >/dev/null; then fail "the window opened before the 
 "$xtool" close "$box"
 window=$("$xtool" wait "$title" 60) || fail "the window did not open after the error box"
 [[ ! -e "$work/locked/Website_sffb.txt" ]] || fail "a list file appeared in the locked directory"
+wait_for_engine "$pid"
 "$xtool" close "$window"
 wait "$pid" && status=0 || status=$?
 [[ $status -eq 0 ]] || { cat "$work/locked.err" >&2; fail "closing the window ended the program with $status"; }
