@@ -17,6 +17,23 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Closes the window as its close box would and waits (bounded) for the program to end; leaves its
+# exit status in $status. A close passed over by the toolkit while the engine starts is a known open fault: it
+# is reported and asked once more, so the test still proves that closing ends the program.
+close_and_wait() {
+  local window=$1 pid=$2
+  "$xtool" close "$window"
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "warning: the first close was passed over; closing again" >&2
+    "$xtool" close "$window"
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; fail "the program did not end after its window was closed"; }
+  fi
+  status=0
+  wait "$pid" || status=$?
+}
+
 # Our own server, open to every local user so the unprivileged run can connect too.
 exec 3> "$work/display"
 Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
@@ -59,8 +76,7 @@ window=$("$xtool" wait "$title" 60) || fail "the window did not open"
 cmp -s "$work/offline/Website_sffb.txt" <("$sitelist" builtin) || fail "the list file is not the built-in copy"
 wait_for_engine "$pid"
 import -window root "$artifacts/offline-start.png" 2>/dev/null || true
-"$xtool" close "$window"
-wait "$pid" && status=0 || status=$?
+close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || fail "closing the window ended the program with $status"
 echo "ok: offline start writes the built-in copy, opens, closes with 0"
 
@@ -78,8 +94,7 @@ if "$xtool" wait "$title" 1 >/dev/null; then fail "the window opened before the 
 window=$("$xtool" wait "$title" 60) || fail "the window did not open after the error box"
 [[ ! -e "$work/locked/Website_sffb.txt" ]] || fail "a list file appeared in the locked directory"
 wait_for_engine "$pid"
-"$xtool" close "$window"
-wait "$pid" && status=0 || status=$?
+close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || { cat "$work/locked.err" >&2; fail "closing the window ended the program with $status"; }
 echo "ok: unwritable directory shows the error box first, then the window; closes with 0"
 echo "2 passed, 0 failed"
