@@ -14,12 +14,12 @@
 #include "app/site_pictures.h"
 #include "browser/activation.h"
 #include "browser/message_hook.h"
-#include "directory/builtin_content.h"
-#include "directory/gbk_text.h"
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
-#include "directory/publisher.h"
-#include "directory/site_list_reader.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/gbk_text.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
+#include "core/refresh/publisher.h"
+#include "core/sitelist/site_list_reader.h"
 
 TFrmSearchMain* FrmSearchMain = nullptr;
 

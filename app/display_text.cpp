@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "directory/gbk_text.h"
+#include "core/common/gbk_text.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include "app/display_text.h"
 #include "app/error_box.h"
 #include "browser/message_hook.h"
-#include "directory/program_dir.h"
+#include "core/common/program_dir.h"
 
 void PrepareApplication(wxApp& app) {
   app.SetAppDisplayName(quorvel::ToDisplayText(quorvel::ApplicationTitle(quorvel::ExecutablePath())));

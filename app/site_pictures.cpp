@@ -4,7 +4,7 @@
 
 #include <wx/icon.h>
 
-#include "directory/builtin_content.h"
+#include "core/builtin/builtin_content.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,7 @@
 #include "browser/activation.h"
 
-#include "directory/gbk_text.h"
-#include "directory/publisher.h"
+#include "core/common/gbk_text.h"
+#include "core/refresh/publisher.h"
 
 namespace quorvel {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/site_entry.h"
+#include "core/sitelist/site_entry.h"
 
 namespace quorvel {
 

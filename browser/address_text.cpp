@@ -1,6 +1,6 @@
 #include "browser/address_text.h"
 
-#include "directory/gbk_text.h"
+#include "core/common/gbk_text.h"
 
 namespace quorvel {
 namespace {

@@ -8,7 +8,7 @@
 #include <wx/window.h>
 
 #include "browser/address_text.h"
-#include "directory/errors.h"
+#include "core/common/errors.h"
 
 namespace quorvel {
 namespace {

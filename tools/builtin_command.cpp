@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "directory/builtin_content.h"
-#include "directory/errors.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
 #include "tools/commands.h"
 
 namespace quorvel::sitelist {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "directory/errors.h"
-#include "directory/gbk_text.h"
-#include "directory/site_list_reader.h"
+#include "core/common/errors.h"
+#include "core/common/gbk_text.h"
+#include "core/sitelist/site_list_reader.h"
 #include "tools/commands.h"
 
 namespace quorvel::sitelist {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "directory/errors.h"
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
-#include "directory/publisher.h"
+#include "core/common/errors.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
+#include "core/refresh/publisher.h"
 #include "tools/commands.h"
 #include "tools/stored_list_listing.h"
 

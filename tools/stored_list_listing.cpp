@@ -1,14 +1,11 @@
 #include "tools/stored_list_listing.h"
 
-#ifdef QUORVEL_HAVE_SITE_LIST_READER
-#include "directory/errors.h"
-#include "directory/gbk_text.h"
-#include "directory/site_list_reader.h"
-#endif
+#include "core/common/errors.h"
+#include "core/common/gbk_text.h"
+#include "core/sitelist/site_list_reader.h"
 
 namespace quorvel::sitelist {
 
-#ifdef QUORVEL_HAVE_SITE_LIST_READER
 namespace {
 
 class ListingSink final : public SiteListSink {
@@ -51,12 +48,5 @@ void PrintStoredList(const std::string& path, std::ostream& out) {
   }
 }
 
-#else
-
-void PrintStoredList(const std::string&, std::ostream& out) {
-  out << "what the program reads from it: (the list reader is not part of this build)\n";
-}
-
-#endif
 
 }  // namespace quorvel::sitelist

@@ -1,6 +1,6 @@
-#include "directory/builtin_content.h"
+#include "core/builtin/builtin_content.h"
 
-#include "directory/resource_file_writer.h"
+#include "core/builtin/resource_file_writer.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "directory/builtin_content.h"
+#include "core/builtin/builtin_content.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "directory/resource_file_writer.h"
+#include "core/builtin/resource_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "directory/builtin_content.h"
-#include "directory/errors.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
 
 namespace quorvel {
 namespace {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "directory/builtin_content.h"
-#include "directory/errors.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
 #include "resources/embedded_resources.h"
 
 namespace quorvel {

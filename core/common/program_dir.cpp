@@ -1,4 +1,4 @@
-#include "directory/program_dir.h"
+#include "core/common/program_dir.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <climits>
 #include <vector>
 
-#include "directory/errors.h"
-#include "directory/gbk_text.h"
+#include "core/common/errors.h"
+#include "core/common/gbk_text.h"
 
 namespace quorvel {
 

@@ -1,8 +1,8 @@
-#include "directory/body_framer.h"
+#include "core/refresh/body_framer.h"
 
 #include <algorithm>
 
-#include "directory/text_rules.h"
+#include "core/refresh/text_rules.h"
 
 namespace quorvel {
 

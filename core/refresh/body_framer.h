@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "directory/head_line_reader.h"
-#include "directory/response_head_parser.h"
+#include "core/refresh/head_line_reader.h"
+#include "core/refresh/response_head_parser.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "directory/exclusive_list_file.h"
+#include "core/refresh/exclusive_list_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "directory/errors.h"
+#include "core/common/errors.h"
 
 namespace quorvel {
 

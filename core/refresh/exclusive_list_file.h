@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/body_sink.h"
+#include "core/refresh/body_sink.h"
 
 namespace quorvel {
 

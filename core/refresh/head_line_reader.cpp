@@ -1,4 +1,4 @@
-#include "directory/head_line_reader.h"
+#include "core/refresh/head_line_reader.h"
 
 #include <algorithm>
 

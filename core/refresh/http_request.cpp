@@ -1,6 +1,6 @@
-#include "directory/http_request.h"
+#include "core/refresh/http_request.h"
 
-#include "directory/publisher.h"
+#include "core/refresh/publisher.h"
 
 namespace quorvel {
 

@@ -1,12 +1,12 @@
-#include "directory/list_exchange.h"
+#include "core/refresh/list_exchange.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "directory/body_framer.h"
-#include "directory/errors.h"
-#include "directory/response_head_parser.h"
-#include "directory/response_rules.h"
+#include "core/refresh/body_framer.h"
+#include "core/common/errors.h"
+#include "core/refresh/response_head_parser.h"
+#include "core/refresh/response_rules.h"
 
 namespace quorvel {
 namespace {

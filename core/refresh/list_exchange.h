@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "directory/body_sink.h"
-#include "directory/byte_stream.h"
-#include "directory/list_refresh.h"
+#include "core/refresh/body_sink.h"
+#include "core/refresh/byte_stream.h"
+#include "core/refresh/list_refresh.h"
 
 namespace quorvel {
 

@@ -1,11 +1,11 @@
-#include "directory/list_refresh.h"
+#include "core/refresh/list_refresh.h"
 
 #include <unistd.h>
 
-#include "directory/exclusive_list_file.h"
-#include "directory/http_request.h"
-#include "directory/list_exchange.h"
-#include "directory/tcp_connection.h"
+#include "core/refresh/exclusive_list_file.h"
+#include "core/refresh/http_request.h"
+#include "core/refresh/list_exchange.h"
+#include "core/refresh/tcp_connection.h"
 
 namespace quorvel {
 

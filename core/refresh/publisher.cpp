@@ -1,4 +1,4 @@
-#include "directory/publisher.h"
+#include "core/refresh/publisher.h"
 
 namespace quorvel {
 

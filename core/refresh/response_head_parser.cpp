@@ -1,9 +1,9 @@
-#include "directory/response_head_parser.h"
+#include "core/refresh/response_head_parser.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "directory/text_rules.h"
+#include "core/refresh/text_rules.h"
 
 namespace quorvel {
 

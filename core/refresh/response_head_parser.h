@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/head_line_reader.h"
+#include "core/refresh/head_line_reader.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "directory/response_rules.h"
+#include "core/refresh/response_rules.h"
 
 namespace quorvel {
 

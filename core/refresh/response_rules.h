@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "directory/response_head_parser.h"
+#include "core/refresh/response_head_parser.h"
 
 namespace quorvel {
 

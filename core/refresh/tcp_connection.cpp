@@ -1,4 +1,4 @@
-#include "directory/tcp_connection.h"
+#include "core/refresh/tcp_connection.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "directory/errors.h"
+#include "core/common/errors.h"
 
 namespace quorvel {
 namespace {

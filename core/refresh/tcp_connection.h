@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/byte_stream.h"
+#include "core/refresh/byte_stream.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "directory/text_rules.h"
+#include "core/refresh/text_rules.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,9 @@
-#include "directory/field_splitter.h"
+#include "core/sitelist/field_splitter.h"
 
 #include <bit>
 #include <cstring>
 
-#include "directory/byte_scan.h"
+#include "core/sitelist/byte_scan.h"
 
 namespace quorvel {
 namespace {

@@ -1,11 +1,11 @@
-#include "directory/line_reader.h"
+#include "core/sitelist/line_reader.h"
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "directory/byte_scan.h"
-#include "directory/errors.h"
+#include "core/sitelist/byte_scan.h"
+#include "core/common/errors.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "directory/number_rule.h"
+#include "core/sitelist/number_rule.h"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "directory/site_entry.h"
+#include "core/sitelist/site_entry.h"
 
 #include <cstring>
 

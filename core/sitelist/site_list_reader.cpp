@@ -1,4 +1,4 @@
-#include "directory/site_list_reader.h"
+#include "core/sitelist/site_list_reader.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include "directory/errors.h"
-#include "directory/field_splitter.h"
-#include "directory/number_rule.h"
+#include "core/common/errors.h"
+#include "core/sitelist/field_splitter.h"
+#include "core/sitelist/number_rule.h"
 
 namespace quorvel {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "directory/line_reader.h"
-#include "directory/site_entry.h"
+#include "core/sitelist/line_reader.h"
+#include "core/sitelist/site_entry.h"
 
 namespace quorvel {
 

@@ -19,8 +19,8 @@
 #include "app/error_box.h"
 #include "app/search_application.h"
 #include "browser/message_hook.h"
-#include "directory/gbk_text.h"
-#include "directory/program_dir.h"
+#include "core/common/gbk_text.h"
+#include "core/common/program_dir.h"
 
 namespace {
 

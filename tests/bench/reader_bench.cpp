@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/site_list_reader.h"
+#include "core/sitelist/site_list_reader.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "directory/errors.h"
+#include "core/common/errors.h"
 #include "loopback_http_server.h"
 #include "pane_window.h"
 #include "run_until.h"

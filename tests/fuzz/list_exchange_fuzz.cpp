@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "directory/byte_stream.h"
-#include "directory/list_exchange.h"
+#include "core/refresh/byte_stream.h"
+#include "core/refresh/list_exchange.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace quorvel {

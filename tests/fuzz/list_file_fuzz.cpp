@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/errors.h"
-#include "directory/line_reader.h"
-#include "directory/site_entry.h"
-#include "directory/site_list_reader.h"
+#include "core/common/errors.h"
+#include "core/sitelist/line_reader.h"
+#include "core/sitelist/site_entry.h"
+#include "core/sitelist/site_list_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/list_rules_model.h"
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/field_splitter.h"
-#include "directory/number_rule.h"
+#include "core/sitelist/field_splitter.h"
+#include "core/sitelist/number_rule.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/support/list_rules_model.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/builtin_content.h"
+#include "core/builtin/builtin_content.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "directory/body_framer.h"
-#include "directory/head_line_reader.h"
-#include "directory/response_head_parser.h"
+#include "core/refresh/body_framer.h"
+#include "core/refresh/head_line_reader.h"
+#include "core/refresh/response_head_parser.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace quorvel {

@@ -18,8 +18,8 @@
 #include <wx/listctrl.h>
 
 #include "app/error_box.h"
-#include "directory/program_dir.h"
-#include "directory/publisher.h"
+#include "core/common/program_dir.h"
+#include "core/refresh/publisher.h"
 #include "tests/browser_gui/run_until.h"
 
 namespace quorvel::test {

@@ -11,10 +11,10 @@
 #include <wx/webview.h>
 
 #include "app/UMain.h"
-#include "directory/builtin_content.h"
-#include "directory/gbk_text.h"
-#include "directory/publisher.h"
-#include "directory/site_entry.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/gbk_text.h"
+#include "core/refresh/publisher.h"
+#include "core/sitelist/site_entry.h"
 #include "tests/browser_gui/loopback_http_server.h"
 #include "tests/gui/gui_test_support.h"
 

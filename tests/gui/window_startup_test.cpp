@@ -12,9 +12,9 @@
 
 #include "app/UMain.h"
 #include "app/error_box.h"
-#include "directory/builtin_content.h"
-#include "directory/gbk_text.h"
-#include "directory/site_entry.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/gbk_text.h"
+#include "core/sitelist/site_entry.h"
 #include "tests/gui/gui_test_support.h"
 
 namespace quorvel::test {

@@ -2,7 +2,7 @@
 # The real program from start to close under Valgrind's memcheck, on an X server of its own:
 # started offline in a fresh directory, left until the web engine's page process is up, then
 # closed as its close box would close it. Fails when a block is definitely lost with the program's
-# own code (app/, browser/, directory/) in the stack that allocated it, after the libraries' own
+# own code (app/, browser/, core/) in the stack that allocated it, after the libraries' own
 # one-time blocks are set aside (gui_libraries.supp, and GLib's and GTK's files when installed).
 # The engine's page process is a process of its own and is not checked.
 #   leak_check.sh PROGRAM X_WINDOW_TOOL
@@ -84,7 +84,7 @@ say "program ended with $status"
 [[ $status -eq 0 ]] || fail "closing the window ended the program with $status (log: $log)"
 
 # One loss record per paragraph of the log; keep the definite ones with a frame of our own code.
-own=$(awk -v own="$top/(app|browser|directory)/" '
+own=$(awk -v own="$top/(app|browser|core)/" '
   /are definitely lost in loss record/ { record = $0; keep = 0; inside = 1; next }
   inside && /^==[0-9]+== *$/ { if (keep) print record "\n"; inside = 0; next }
   inside { record = record "\n" $0; if ($0 ~ own) keep = 1 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "directory/byte_stream.h"
+#include "core/refresh/byte_stream.h"
 #include "tests/support/scripted_http_server.h"
 
 namespace quorvel::test_support {

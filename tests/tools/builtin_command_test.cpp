@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "directory/builtin_content.h"
+#include "core/builtin/builtin_content.h"
 
 namespace quorvel {
 namespace {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "directory/builtin_content.h"
-#include "directory/gbk_text.h"
-#include "directory/publisher.h"
-#include "tests/directory/utf8_decoding.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/gbk_text.h"
+#include "core/refresh/publisher.h"
+#include "tests/core/builtin/utf8_decoding.h"
 
 namespace quorvel {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "directory/builtin_content.h"
-#include "directory/publisher.h"
-#include "tests/directory/utf8_decoding.h"
+#include "core/builtin/builtin_content.h"
+#include "core/refresh/publisher.h"
+#include "tests/core/builtin/utf8_decoding.h"
 
 namespace quorvel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "directory/builtin_content.h"
+#include "core/builtin/builtin_content.h"
 
 namespace quorvel {
 namespace {

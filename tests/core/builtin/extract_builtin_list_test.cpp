@@ -15,9 +15,9 @@
 #include <iterator>
 #include <string>
 
-#include "directory/builtin_content.h"
-#include "directory/errors.h"
-#include "directory/resource_file_writer.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
+#include "core/builtin/resource_file_writer.h"
 
 namespace quorvel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "directory/builtin_content.h"
-#include "directory/errors.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
 #include "resources/embedded_resources.h"
 
 namespace quorvel {

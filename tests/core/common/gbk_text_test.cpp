@@ -1,4 +1,4 @@
-#include "directory/gbk_text.h"
+#include "core/common/gbk_text.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

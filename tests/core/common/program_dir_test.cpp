@@ -1,4 +1,4 @@
-#include "directory/program_dir.h"
+#include "core/common/program_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

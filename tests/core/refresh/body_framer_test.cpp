@@ -1,4 +1,4 @@
-#include "directory/body_framer.h"
+#include "core/refresh/body_framer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "directory/http_request.h"
+#include "core/refresh/http_request.h"
 
 #include <gtest/gtest.h>
 

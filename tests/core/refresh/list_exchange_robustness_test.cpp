@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "directory/list_exchange.h"
+#include "core/refresh/list_exchange.h"
 #include "tests/support/scripted_stream.h"
 
 namespace quorvel {

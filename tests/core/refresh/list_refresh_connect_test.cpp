@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 

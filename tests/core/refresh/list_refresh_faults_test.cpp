@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "directory/builtin_content.h"
-#include "directory/errors.h"
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
-#include "directory/site_list_reader.h"
+#include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
+#include "core/sitelist/site_list_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_directory.h"

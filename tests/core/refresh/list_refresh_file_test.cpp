@@ -11,9 +11,9 @@
 #include <atomic>
 #include <string>
 
-#include "directory/errors.h"
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
+#include "core/common/errors.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_directory.h"

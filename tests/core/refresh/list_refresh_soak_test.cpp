@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
 #include "tests/support/temp_directory.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,6 +1,6 @@
 // The refresh against a scripted server on loopback: one table of server answers and what each leaves
 // behind (outcome, online, list file), then the waits, the lock and the file-system failures.
-#include "directory/list_refresh.h"
+#include "core/refresh/list_refresh.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "directory/http_request.h"
-#include "directory/list_exchange.h"
-#include "directory/program_dir.h"
+#include "core/refresh/http_request.h"
+#include "core/refresh/list_exchange.h"
+#include "core/common/program_dir.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/scripted_stream.h"
 #include "tests/support/temp_directory.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "directory/list_refresh.h"
-#include "directory/program_dir.h"
+#include "core/refresh/list_refresh.h"
+#include "core/common/program_dir.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/temp_directory.h"
 

@@ -1,4 +1,4 @@
-#include "directory/response_head_parser.h"
+#include "core/refresh/response_head_parser.h"
 
 #include <gtest/gtest.h>
 

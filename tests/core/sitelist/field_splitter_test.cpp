@@ -1,4 +1,4 @@
-#include "directory/field_splitter.h"
+#include "core/sitelist/field_splitter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "directory/line_reader.h"
+#include "core/sitelist/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "directory/errors.h"
+#include "core/common/errors.h"
 #include "tests/support/list_rules_model.h"
 
 namespace quorvel {

@@ -1,4 +1,4 @@
-#include "directory/site_list_reader.h"
+#include "core/sitelist/site_list_reader.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "directory/errors.h"
-#include "directory/gbk_text.h"
+#include "core/common/errors.h"
+#include "core/common/gbk_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorvel {
