@@ -48,5 +48,4 @@ void PrintStoredList(const std::string& path, std::ostream& out) {
   }
 }
 
-
 }  // namespace quorvel::sitelist

@@ -13,22 +13,25 @@
 #include <sstream>
 
 #include "core/common/errors.h"
-#include "loopback_http_server.h"
 #include "pane_window.h"
 #include "run_until.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace quorvel::testing {
 namespace {
 
-LoopbackHttpServer::Page Html(const std::string& title) {
-  return {"text/html; charset=utf-8",
-          "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>"};
+using test_support::LoopbackHttpServer;
+
+test_support::ServerScript Html(const std::string& title) {
+  return test_support::Page(
+      "text/html; charset=utf-8",
+      "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>");
 }
 
 class BrowserPaneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new LoopbackHttpServer({
+    server_ = new LoopbackHttpServer(LoopbackHttpServer::Routes{
         {"/title.html", Html("Quorvel test page")},
         {"/second.html", Html("Second page")},
         {"/%E4%B8%AD%E6%96%87.html", Html("Chinese address")},
@@ -45,7 +48,7 @@ class BrowserPaneTest : public ::testing::Test {
 LoopbackHttpServer* BrowserPaneTest::server_ = nullptr;
 
 TEST_F(BrowserPaneTest, NavigateToOpensTheWidenedAddressWithoutWaitingForThePage) {
-  const std::string port = std::to_string(server_->Port());
+  const std::string port = std::to_string(server_->port());
   struct Case {
     std::string address;  // GBK, as the list holds it
     std::string url;      // read back from the engine

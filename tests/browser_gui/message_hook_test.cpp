@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "loopback_http_server.h"
 #include "pane_window.h"
 #include "run_until.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace quorvel::testing {
 namespace {
+
+using test_support::LoopbackHttpServer;
 
 // Counts, in its title, the input the page receives: left presses, right presses, right
 // releases, context-menu events and context-menu key presses. It keeps the engine's own
@@ -61,7 +63,8 @@ void PassEverything() {
 class MessageHookTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new LoopbackHttpServer({{"/counter.html", {"text/html; charset=utf-8", kCounterPage}}});
+    server_ = new LoopbackHttpServer(LoopbackHttpServer::Routes{
+        {"/counter.html", test_support::Page("text/html; charset=utf-8", kCounterPage)}});
   }
   static void TearDownTestSuite() {
     delete server_;

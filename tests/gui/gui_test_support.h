@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/loopback_http_server.h"
+
 class TFrmSearchMain;
 class wxListCtrl;
 
@@ -29,24 +31,18 @@ class ErrorBoxRecorder {
   std::vector<std::string> texts_;
 };
 
-// The publisher as the GUI tests' build of the program sees it: 127.0.0.1 on a fixed port.
-// Answers each request target from a table (404 for any other) on a thread of its own while it lives.
-class LoopbackPublisher {
+// The publisher as the GUI tests' build of the program sees it: 127.0.0.1 on the port built into that
+// build (QUORVEL_TEST_PUBLISHER_PORT), which is why this server cannot take a free port. Answers each
+// request target with its bytes and closes; any other target gets a 404.
+class LoopbackPublisher : public test_support::LoopbackHttpServer {
  public:
   // Serves the list at its place in the page folder.
   explicit LoopbackPublisher(std::string list_answer);
-  explicit LoopbackPublisher(std::map<std::string, std::string> answers);
-  ~LoopbackPublisher();
-  int Requests() const;
-  std::vector<std::string> Targets() const;
-
- private:
-  struct State;
-  State* state_;
+  explicit LoopbackPublisher(const std::map<std::string, std::string>& answers);
+  int Requests() const { return static_cast<int>(RequestedPaths().size()); }
 };
 
-// An HTTP 200 answer carrying `body` with its length announced.
-std::string OkAnswer(const std::string& body, const std::string& content_type = "text/plain");
+using test_support::OkWithLength;
 
 // The list file beside the test executable, where the window reads and writes it.
 std::string ListFileBesideProgram();

@@ -1,27 +1,26 @@
 // Double-clicking entries in the real window with real X input: what the pane opens, and the title.
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "app/UMain.h"
 #include "core/builtin/builtin_content.h"
 #include "core/common/gbk_text.h"
 #include "core/refresh/publisher.h"
 #include "core/sitelist/site_entry.h"
-#include "tests/browser_gui/loopback_http_server.h"
 #include "tests/gui/gui_test_support.h"
 
 namespace quorvel::test {
 namespace {
 
-using quorvel::testing::LoopbackHttpServer;
+using test_support::LoopbackHttpServer;
+using test_support::Page;
 
 const std::string kWindowCaption = "Quorvel私服搜索工具";
 
@@ -63,7 +62,8 @@ class WindowActivation : public ::testing::Test {
     window_ = new TFrmSearchMain();
     window_->SetPosition(wxPoint(0, 0));
     window_->Show();
-    ASSERT_TRUE(WaitUntil([this] { return window_->IsShownOnScreen() && window_->Browser().View() != nullptr; }));
+    ASSERT_TRUE(
+        WaitUntil([this] { return window_->IsShownOnScreen() && window_->Browser().View() != nullptr; }));
     Settle();
   }
 
@@ -76,8 +76,8 @@ class WindowActivation : public ::testing::Test {
   }
 
   void DoubleClickAt(const wxPoint& at) {
-    const std::string command = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                                " click --repeat 2 --delay 60 1";
+    const std::string command = "xdotool mousemove --sync " + std::to_string(at.x) + " " +
+                                std::to_string(at.y) + " click --repeat 2 --delay 60 1";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -100,14 +100,15 @@ class WindowActivation : public ::testing::Test {
 };
 
 TEST_F(WindowActivation, EntriesOpenByTheirAccessKindAndNameTheWindow) {
-  LoopbackHttpServer sites({{"/a.html", {"text/html", "<title>site a</title><p>a</p>"}}});
-  const std::string list = Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
-                                     "介绍页=unused.example=0=1\r\n" +
-                                     "只改标题=" + sites.Url("/a.html") + "=0=2\r\n");
+  LoopbackHttpServer sites(
+      LoopbackHttpServer::Routes{{"/a.html", Page("text/html", "<title>site a</title><p>a</p>")}});
+  const std::string list =
+      Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" + "介绍页=unused.example=0=1\r\n" +
+                "只改标题=" + sites.Url("/a.html") + "=0=2\r\n");
   LoopbackPublisher publisher({
-      {"/sf_html/Website_sffb.txt", OkAnswer(list)},
+      {"/sf_html/Website_sffb.txt", OkWithLength(list, "text/plain")},
       {"/sf_html/" + PercentEncoded("介绍页") + ".html",
-       OkAnswer("<html><head><title>publisher page</title></head><body>p</body></html>", "text/html")},
+       OkWithLength("<html><head><title>publisher page</title></head><body>p</body></html>", "text/html")},
   });
   OpenWindow();
   ASSERT_TRUE(window_->Online());
@@ -159,7 +160,8 @@ TEST_F(WindowActivation, AScriptAddressIsRefusedAndTheTitleStays) {
 
   DoubleClickRow(window_->FirstList(), row);
   ASSERT_TRUE(WaitUntil([&] { return !errors.Texts().empty(); }));
-  EXPECT_EQ(errors.Texts()[0], "Address not allowed: javascript:document.title='run'");  // ends in a quote: no full stop
+  EXPECT_EQ(errors.Texts()[0],
+            "Address not allowed: javascript:document.title='run'");  // ends in a quote: no full stop
   EXPECT_EQ(Title(), kWindowCaption);
 }
 

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <filesystem>
-
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/toplevel.h>
+
+#include <filesystem>
 
 #include "app/UMain.h"
 #include "app/error_box.h"
@@ -76,7 +75,7 @@ TEST_F(WindowStartup, AServedListFillsBothTabsInFileOrder) {
       "\"戊 站\"=e.example=-1=0\r\n"
       "\r\n"
       "己站=f.example=0=0\r\n");
-  LoopbackPublisher publisher(OkAnswer(list));
+  LoopbackPublisher publisher(OkWithLength(list, "text/plain"));
   ErrorBoxRecorder errors;
   auto* window = new TFrmSearchMain();
 
@@ -101,8 +100,7 @@ TEST_F(WindowStartup, AFailedStartShowsTheErrorAndStillOpensWithTheFirstTab) {
   window->Show();
 
   ASSERT_EQ(errors.Texts().size(), 1u);
-  EXPECT_EQ(errors.Texts()[0],
-            "Cannot create file \"" + ListFileBesideProgram() + "\". Is a directory.");
+  EXPECT_EQ(errors.Texts()[0], "Cannot create file \"" + ListFileBesideProgram() + "\". Is a directory.");
   EXPECT_EQ(window->FirstList()->GetItemCount(), 0);
   EXPECT_EQ(window->SecondList()->GetItemCount(), 0);
   EXPECT_EQ(window->Tabs()->GetSelection(), 0);

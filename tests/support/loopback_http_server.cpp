@@ -1,4 +1,4 @@
-#include "tests/support/scripted_http_server.h"
+#include "tests/support/loopback_http_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace quorvel::test_support {
 namespace {
 
 constexpr std::size_t kReadChunk = 65536;
+// A client that connects and then sends no complete request head within this time gets no answer.
+constexpr int kRequestHeadWaitMs = 10000;
+// A request head longer than this is not read further.
+constexpr std::size_t kRequestHeadLimit = 65536;
 
 bool SendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -39,96 +44,176 @@ bool ReadAvailable(int fd, std::string& received) {
   }
 }
 
+// The request target: the second word of the request line ("GET /path HTTP/1.1").
+std::string RequestTarget(const std::string& head) {
+  const std::size_t start = head.find(' ');
+  if (start == std::string::npos) return {};
+  const std::size_t end = head.find_first_of(" \r\n", start + 1);
+  if (end == std::string::npos) return {};
+  return head.substr(start + 1, end - start - 1);
+}
+
+const ServerScript& NotFound() {
+  static const ServerScript script = {
+      ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
+      ServerStep::Close()};
+  return script;
+}
+
 }  // namespace
 
-std::string OkWithLength(const std::string& body) {
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+std::string OkWithLength(const std::string& body, std::string_view content_type) {
+  std::string answer = "HTTP/1.1 200 OK\r\n";
+  if (!content_type.empty()) answer.append("Content-Type: ").append(content_type).append("\r\n");
+  return answer + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-ScriptedHttpServer::ScriptedHttpServer(ServerScript script) : script_(std::move(script)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 16) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
-    throw std::runtime_error("the scripted server cannot listen on 127.0.0.1");
-  }
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
+ServerScript Page(std::string_view content_type, const std::string& body) {
+  return {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(content_type) +
+                           "\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body),
+          ServerStep::Close()};
 }
 
-ScriptedHttpServer::~ScriptedHttpServer() {
+struct LoopbackHttpServer::Connection {
+  int fd = -1;
+  std::string received;
+  std::thread thread;
+};
+
+LoopbackHttpServer::LoopbackHttpServer(ServerScript script, std::uint16_t port) : single_script_(true) {
+  routes_.emplace("", std::move(script));
+  Listen(port);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Routes routes, std::uint16_t port) : routes_(std::move(routes)) {
+  Listen(port);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
   Finish();
   ::close(listener_);
   ::close(stop_pipe_[0]);
   ::close(stop_pipe_[1]);
 }
 
-std::vector<std::string> ScriptedHttpServer::Finish() {
+void LoopbackHttpServer::Listen(std::uint16_t port) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  const int yes = 1;
+  if (listener_ >= 0 && port != 0) ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 64) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (listener_ >= 0) ::close(listener_);
+    throw std::runtime_error("the loopback HTTP server cannot listen on 127.0.0.1:" +
+                             (port == 0 ? std::string("(any port)") : std::to_string(port)) + ": " + reason);
+  }
+  port_ = ntohs(address.sin_port);
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+std::string LoopbackHttpServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<std::string> LoopbackHttpServer::RequestedPaths() const {
+  std::lock_guard lock(mutex_);
+  return targets_;
+}
+
+std::vector<std::string> LoopbackHttpServer::Finish() {
   if (!finished_) {
     finished_ = true;
     const char stop = 's';
     (void)!::write(stop_pipe_[1], &stop, 1);
-    thread_.join();
+    acceptor_.join();
+    // The acceptor has ended: no connection is added any more.
+    for (auto& connection : connections_) {
+      if (connection->thread.joinable()) connection->thread.join();
+    }
   }
-  return connections_;
+  std::vector<std::string> received;
+  for (const auto& connection : connections_) received.push_back(connection->received);
+  return received;
 }
 
-void ScriptedHttpServer::Serve() {
+void LoopbackHttpServer::Accept() {
   for (;;) {
     pollfd waits[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
     if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
+    if (waits[1].revents != 0) break;
     const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (waits[1].revents != 0) break;
-      continue;
+    if (fd < 0) continue;
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    Connection& served = *connection;
+    {
+      std::lock_guard lock(mutex_);
+      connections_.push_back(std::move(connection));
     }
-    std::string received;
-    if (connections_.empty()) {
-      Play(fd, received);
-    } else {
-      ReadToEnd(fd, received);
-    }
-    ::close(fd);
-    connections_.push_back(std::move(received));
+    served.thread = std::thread([this, &served] { Serve(served); });
   }
   // Connections still waiting to be accepted count too: a client must not have made them.
   for (int fd; (fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-    std::string received;
-    ReadAvailable(fd, received);
+    auto connection = std::make_unique<Connection>();
+    ReadAvailable(fd, connection->received);
     ::close(fd);
-    connections_.push_back(std::move(received));
+    std::lock_guard lock(mutex_);
+    connections_.push_back(std::move(connection));
   }
 }
 
-bool ScriptedHttpServer::ReadRequestHead(int fd, std::string& received) {
-  while (received.find("\r\n\r\n") == std::string::npos) {
-    pollfd waits[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(waits, 2, -1) < 0 && errno != EINTR) return false;
-    if (waits[0].revents != 0) {
-      if (!ReadAvailable(fd, received)) return false;
-    } else if (waits[1].revents != 0) {
-      return false;
+void LoopbackHttpServer::Serve(Connection& connection) {
+  const int fd = connection.fd;
+  if (ReadRequestHead(fd, connection.received)) {
+    const std::string target = RequestTarget(connection.received);
+    {
+      std::lock_guard lock(mutex_);
+      targets_.push_back(target);
     }
+    Play(ScriptFor(target), fd, connection.received);
+  }
+  ::close(fd);
+}
+
+const ServerScript& LoopbackHttpServer::ScriptFor(std::string_view target) const {
+  if (single_script_) return routes_.begin()->second;
+  const auto route = routes_.find(target);
+  return route == routes_.end() ? NotFound() : route->second;
+}
+
+bool LoopbackHttpServer::ReadRequestHead(int fd, std::string& received) {
+  while (received.find("\r\n\r\n") == std::string::npos) {
+    if (received.size() > kRequestHeadLimit) return false;
+    pollfd waits[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    const int ready = ::poll(waits, 2, kRequestHeadWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || waits[1].revents != 0) return false;
+    if (!ReadAvailable(fd, received)) return false;
   }
   return true;
 }
 
-void ScriptedHttpServer::Play(int fd, std::string& received) {
-  if (!ReadRequestHead(fd, received)) return;
-  for (const ServerStep& step : script_) {
+void LoopbackHttpServer::Play(const ServerScript& script, int fd, std::string& received) {
+  for (const ServerStep& step : script) {
     switch (step.kind) {
       case ServerStep::Kind::kSend:
         // A client that has gone away ends the answer.
         if (!SendAll(fd, step.bytes)) return ReadToEnd(fd, received);
         break;
-      case ServerStep::Kind::kPause:
-        std::this_thread::sleep_for(step.pause);
+      case ServerStep::Kind::kPause: {
+        // A pause ends early when the server finishes, so that no test waits on a script.
+        pollfd stop{stop_pipe_[0], POLLIN, 0};
+        if (::poll(&stop, 1, static_cast<int>(step.pause.count())) > 0) return;
         break;
+      }
       case ServerStep::Kind::kClose:
         // The FIN goes out now; anything the client still sends is recorded.
         ::shutdown(fd, SHUT_WR);
@@ -149,7 +234,7 @@ void ScriptedHttpServer::Play(int fd, std::string& received) {
   ReadToEnd(fd, received);
 }
 
-void ScriptedHttpServer::SendForever(int fd, std::string_view bytes, std::string& received) {
+void LoopbackHttpServer::SendForever(int fd, std::string_view bytes, std::string& received) {
   // Many copies per send, so that the client, not the server, sets the pace.
   std::string block;
   while (block.size() < kReadChunk) block.append(bytes);
@@ -168,7 +253,7 @@ void ScriptedHttpServer::SendForever(int fd, std::string_view bytes, std::string
   }
 }
 
-void ScriptedHttpServer::ReadToEnd(int fd, std::string& received) {
+void LoopbackHttpServer::ReadToEnd(int fd, std::string& received) {
   for (;;) {
     pollfd waits[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
     if (::poll(waits, 2, -1) < 0 && errno != EINTR) return;

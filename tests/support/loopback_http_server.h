@@ -1,74 +1,72 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/support/server_script.h"
+
 namespace quorvel::test_support {
 
-// One thing the scripted server does after it has read the request head.
-struct ServerStep {
-  enum class Kind { kSend, kPause, kClose, kReset, kRun, kRepeat };
-  Kind kind;
-  std::string bytes;
-  std::chrono::milliseconds pause{0};
-  std::function<void()> action;
-
-  static ServerStep Send(std::string bytes) { return {Kind::kSend, std::move(bytes), {}, {}}; }
-  static ServerStep Pause(std::chrono::milliseconds pause) { return {Kind::kPause, {}, pause, {}}; }
-  // An orderly close (FIN).
-  static ServerStep Close() { return {Kind::kClose, {}, {}, {}}; }
-  // An abortive close (RST).
-  static ServerStep Reset() { return {Kind::kReset, {}, {}, {}}; }
-  // Runs `action` on the server's thread at this point of the answer.
-  static ServerStep Run(std::function<void()> action) { return {Kind::kRun, {}, {}, std::move(action)}; }
-  // Sends `bytes` over and over, as fast as the client takes them, until it closes the connection:
-  // an answer without end. Nothing after it is played.
-  static ServerStep Repeat(std::string bytes) { return {Kind::kRepeat, std::move(bytes), {}, {}}; }
-};
-using ServerScript = std::vector<ServerStep>;
-
-// An HTTP server on 127.0.0.1 (an ephemeral port) that plays exactly the bytes of a script, so a test
-// decides every byte, pause and close the client sees. The first connection reads the request head, then
-// plays the script; when the script does not close, the server goes on reading until the client closes.
-// Every connection's received bytes are recorded, so a test sees exactly what went out and how often.
-class ScriptedHttpServer {
+// An HTTP server on 127.0.0.1 that plays exactly the bytes of a script, so a test decides every byte,
+// pause and close the client sees. Each connection is served on a thread of its own: it reads the
+// request head, plays its script, and when the script does not close, goes on reading until the client
+// closes or the server finishes. Every connection's received bytes and every request target are
+// recorded, so a test sees exactly what went out and how often.
+//
+// The port is a free one unless a test names one: the GUI tests' build of the program has its
+// publisher's port built in, so their stand-in publisher must listen on exactly that port.
+class LoopbackHttpServer {
  public:
-  explicit ScriptedHttpServer(ServerScript script);
-  ~ScriptedHttpServer();
-  ScriptedHttpServer(const ScriptedHttpServer&) = delete;
-  ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
+  // Which script a connection plays, by the target of its request ("/sf_html/Website_sffb.txt").
+  using Routes = std::map<std::string, ServerScript, std::less<>>;
+
+  // Every connection plays `script`, whatever it asks for.
+  explicit LoopbackHttpServer(ServerScript script, std::uint16_t port = 0);
+  // Each connection plays the script of its request target; any other target gets a 404.
+  explicit LoopbackHttpServer(Routes routes, std::uint16_t port = 0);
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:PORT" followed by `path`.
+  std::string Url(std::string_view path) const;
 
-  // Stops serving once every connection made so far has been read to its end, and returns the bytes
-  // received on each connection, in the order they were accepted.
+  // The request targets received so far, in the order their heads arrived.
+  std::vector<std::string> RequestedPaths() const;
+
+  // Stops serving once every connection made so far has been read to its end (or the client has
+  // gone), and returns the bytes received on each connection, in the order they were accepted.
   std::vector<std::string> Finish();
 
  private:
-  void Serve();
-  void Play(int fd, std::string& received);
-  // Records what `fd` receives until the peer closes or the server is told to finish.
-  void ReadToEnd(int fd, std::string& received);
+  struct Connection;
+
+  void Listen(std::uint16_t port);
+  void Accept();
+  void Serve(Connection& connection);
+  const ServerScript& ScriptFor(std::string_view target) const;
+  void Play(const ServerScript& script, int fd, std::string& received);
   bool ReadRequestHead(int fd, std::string& received);
+  void ReadToEnd(int fd, std::string& received);
   void SendForever(int fd, std::string_view bytes, std::string& received);
 
-  ServerScript script_;
+  Routes routes_;
+  bool single_script_ = false;
   int listener_ = -1;
   int stop_pipe_[2] = {-1, -1};
   std::uint16_t port_ = 0;
-  std::mutex mutex_;
-  std::vector<std::string> connections_;
-  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::vector<std::unique_ptr<Connection>> connections_;
+  std::vector<std::string> targets_;
+  std::thread acceptor_;
   bool finished_ = false;
 };
-
-// "HTTP/1.1 200 OK\r\nContent-Length: N\r\n\r\n" + body, the commonest answer.
-std::string OkWithLength(const std::string& body);
 
 }  // namespace quorvel::test_support

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/refresh/byte_stream.h"
-#include "tests/support/scripted_http_server.h"
+#include "tests/support/server_script.h"
 
 namespace quorvel::test_support {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scripted_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
+using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
 using test_support::ReadWholeFile;
-using test_support::ScriptedHttpServer;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
@@ -85,7 +85,7 @@ class FetchJsonTest : public ::testing::TestWithParam<FetchCase> {};
 TEST_P(FetchJsonTest, ReportsTheRefresh) {
   const FetchCase& c = GetParam();
   TempDirectory directory;
-  ScriptedHttpServer server(c.script);
+  LoopbackHttpServer server(c.script);
 
   const ToolRun run = RunSitelist({"fetch", "--host", "127.0.0.1", "--port", std::to_string(server.port()),
                                    "--dir", directory.path(), "--json"});
@@ -145,7 +145,7 @@ TEST(FetchCommandTest, NoConnectionHasNoStatus) {
 
 TEST(FetchCommandTest, FileThatCannotBeCreatedIsAnErrorBeforeConnecting) {
   TempDirectory directory;
-  ScriptedHttpServer server({ServerStep::Send(OkWithLength("list"))});
+  LoopbackHttpServer server({ServerStep::Send(OkWithLength("list"))});
   const std::string missing = directory.path() + "missing";
 
   const ToolRun run = RunSitelist(
@@ -160,7 +160,7 @@ TEST(FetchCommandTest, FileThatCannotBeCreatedIsAnErrorBeforeConnecting) {
 
 TEST(FetchCommandTest, TextReportTellsWhy) {
   TempDirectory directory;
-  ScriptedHttpServer server(
+  LoopbackHttpServer server(
       {ServerStep::Send("HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n"
                         "Content-Length: 0\r\n\r\n")});
 

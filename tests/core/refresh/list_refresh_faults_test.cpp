@@ -16,11 +16,11 @@
 
 #include "core/builtin/builtin_content.h"
 #include "core/common/errors.h"
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "core/sitelist/site_list_reader.h"
 #include "tests/support/child_process.h"
-#include "tests/support/scripted_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -28,9 +28,9 @@ namespace {
 
 using std::chrono::milliseconds;
 using test_support::FileExists;
+using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
 using test_support::ReadWholeFile;
-using test_support::ScriptedHttpServer;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
@@ -109,7 +109,7 @@ class RefreshFaultTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(RefreshFaultTest, EndsWithinTheWaits) {
   const FaultCase& c = GetParam();
   TempDirectory directory;
-  ScriptedHttpServer server(c.script);
+  LoopbackHttpServer server(c.script);
   const auto started = std::chrono::steady_clock::now();
   const RefreshReport report =
       RefreshList({"127.0.0.1", server.port(), directory.path(), c.waits}, kListFileName);
@@ -159,7 +159,7 @@ void FillUp(const std::string& path) {
 
 TEST(FullFileSystemTest, RefreshFailsTheWriteAndLeavesNoFile) {
   TempDirectory directory;
-  ScriptedHttpServer server({Send(OkWithLength(std::string(200000, 'x')))});
+  LoopbackHttpServer server({Send(OkWithLength(std::string(200000, 'x')))});
   const test_support::ChildResult child = OnFullFileSystem(directory.path(), [&](std::string& message) {
     const RefreshReport report = RefreshList({"127.0.0.1", server.port(), directory.path()}, kListFileName);
     message = std::string(OutcomeName(report.outcome)) + "|" + report.reason + "|" +
@@ -204,7 +204,7 @@ TEST(ListWhileWrittenTest, ReaderGetsTheSharingViolation) {
     void OnEntry(ListEntry) override { ++entries; }
     int entries = 0;
   } sink;
-  ScriptedHttpServer server({
+  LoopbackHttpServer server({
       Send("HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\na=b=0=1\r\n"),
       ServerStep::Pause(milliseconds(100)),
       ServerStep::Run([&] {

@@ -12,20 +12,20 @@
 #include <string>
 
 #include "core/common/errors.h"
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "tests/support/child_process.h"
-#include "tests/support/scripted_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
 using test_support::FileExists;
+using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
 using test_support::ReadWholeFile;
 using test_support::RunInChild;
-using test_support::ScriptedHttpServer;
 using test_support::ServerStep;
 using test_support::TempDirectory;
 using test_support::WriteWholeFile;
@@ -82,7 +82,7 @@ TEST_P(ListFileCreationTest, FailsWithTheFullPathBeforeConnecting) {
   const int held = c.prepare(path);
   std::string before;
   const bool had_file = ReadWholeFile(path, before);
-  ScriptedHttpServer server({ServerStep::Send(OkWithLength("fresh list"))});
+  LoopbackHttpServer server({ServerStep::Send(OkWithLength("fresh list"))});
 
   const test_support::ChildResult child = RunInChild([&](std::string& message) {
     if (!test_support::BecomeNobody()) return 2;
@@ -112,7 +112,7 @@ TEST(ListFileTest, HeldExclusivelyWhileWritten) {
   TempDirectory directory;
   const std::string path = directory.path() + kListName;
   std::atomic<int> lock_error{0};
-  ScriptedHttpServer server({
+  LoopbackHttpServer server({
       ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234"),
       ServerStep::Pause(std::chrono::milliseconds(50)),
       ServerStep::Run([&] {
@@ -139,7 +139,7 @@ TEST(ListFileTest, HeldExclusivelyWhileWritten) {
 TEST(ListFileTest, FailedWriteLeavesNoFile) {
   TempDirectory directory;
   std::string body(100000, 'x');
-  ScriptedHttpServer server({ServerStep::Send(OkWithLength(body))});
+  LoopbackHttpServer server({ServerStep::Send(OkWithLength(body))});
 
   const test_support::ChildResult child = RunInChild([&](std::string& message) {
     ::signal(SIGXFSZ, SIG_IGN);

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
+#include "core/common/program_dir.h"
 #include "core/refresh/http_request.h"
 #include "core/refresh/list_exchange.h"
-#include "core/common/program_dir.h"
-#include "tests/support/scripted_http_server.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/scripted_stream.h"
 #include "tests/support/temp_directory.h"
 
@@ -26,9 +26,9 @@ namespace {
 
 using std::chrono::milliseconds;
 using test_support::FileExists;
+using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
 using test_support::ReadWholeFile;
-using test_support::ScriptedHttpServer;
 using test_support::ScriptedStream;
 using test_support::ServerScript;
 using test_support::ServerStep;
@@ -208,7 +208,7 @@ TEST_P(RefreshAnswerTest, FromScriptedServer) {
   TempDirectory directory;
   // A list from an earlier start never survives the refresh, whatever the answer.
   test_support::WriteWholeFile(directory.path() + kListPath, "earlier list\r\n");
-  ScriptedHttpServer server(c.script);
+  LoopbackHttpServer server(c.script);
 
   const RefreshReport report =
       RefreshList({"127.0.0.1", server.port(), directory.path(), TableWaits()}, kListFileName);

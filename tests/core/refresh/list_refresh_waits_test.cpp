@@ -5,9 +5,9 @@
 #include <chrono>
 #include <string>
 
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
-#include "tests/support/scripted_http_server.h"
+#include "core/refresh/list_refresh.h"
+#include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -15,7 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using test_support::FileExists;
-using test_support::ScriptedHttpServer;
+using test_support::LoopbackHttpServer;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
@@ -90,7 +90,7 @@ class RefreshWaitTest : public ::testing::TestWithParam<WaitCase> {};
 TEST_P(RefreshWaitTest, EndsAtTheLimitWithoutAFile) {
   const WaitCase& c = GetParam();
   TempDirectory directory;
-  ScriptedHttpServer server(c.script);
+  LoopbackHttpServer server(c.script);
   const auto started = std::chrono::steady_clock::now();
   const RefreshReport report =
       RefreshList({"127.0.0.1", server.port(), directory.path(), c.waits}, kListFileName);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::test_support {
+
+// One thing a test server does after it has read the request head.
+struct ServerStep {
+  enum class Kind { kSend, kPause, kClose, kReset, kRun, kRepeat };
+  Kind kind;
+  std::string bytes;
+  std::chrono::milliseconds pause{0};
+  std::function<void()> action;
+
+  static ServerStep Send(std::string bytes) { return {Kind::kSend, std::move(bytes), {}, {}}; }
+  static ServerStep Pause(std::chrono::milliseconds pause) { return {Kind::kPause, {}, pause, {}}; }
+  // An orderly close (FIN).
+  static ServerStep Close() { return {Kind::kClose, {}, {}, {}}; }
+  // An abortive close (RST).
+  static ServerStep Reset() { return {Kind::kReset, {}, {}, {}}; }
+  // Runs `action` on the server's thread at this point of the answer.
+  static ServerStep Run(std::function<void()> action) { return {Kind::kRun, {}, {}, std::move(action)}; }
+  // Sends `bytes` over and over, as fast as the client takes them, until it closes the connection:
+  // an answer without end. Nothing after it is played.
+  static ServerStep Repeat(std::string bytes) { return {Kind::kRepeat, std::move(bytes), {}, {}}; }
+};
+using ServerScript = std::vector<ServerStep>;
+
+// "HTTP/1.1 200 OK", the type when one is given, "Content-Length: N", then the body: the commonest answer.
+std::string OkWithLength(const std::string& body, std::string_view content_type = {});
+
+// A page as a browser test wants it: 200 with its type and length, never cached, and the connection
+// closed after it.
+ServerScript Page(std::string_view content_type, const std::string& body);
+
+}  // namespace quorvel::test_support
