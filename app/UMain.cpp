@@ -16,8 +16,9 @@
 #include "browser/message_hook.h"
 #include "core/builtin/builtin_content.h"
 #include "core/common/gbk_text.h"
-#include "core/refresh/list_refresh.h"
+#include "core/common/list_file_place.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "core/refresh/publisher.h"
 #include "core/sitelist/site_list_reader.h"
 
@@ -235,7 +236,7 @@ void TFrmSearchMain::LoadSiteList() {
 
 bool TFrmSearchMain::DownloadFile(std::string_view name) {
   const quorvel::RefreshTarget target{std::string(quorvel::PublisherHost()), quorvel::PublisherPort(),
-                                      quorvel::ProgramDirectory()};
+                                      quorvel::ListFileDirectory()};
   const quorvel::RefreshReport report = quorvel::RefreshList(target, name);
   if (report.online) FOnline = true;
   return report.online;

@@ -8,6 +8,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/gbk_text.h"
+#include "core/common/list_file_place.h"
 
 namespace quorvel {
 
@@ -32,7 +33,7 @@ std::string DirectoryOf(std::string_view path) {
 
 std::string ProgramDirectory() { return DirectoryOf(ExecutablePath()); }
 
-std::string ListFilePath() { return ProgramDirectory() + std::string(kListFileName); }
+std::string ListFilePath() { return ListFileDirectory() + std::string(kListFileName); }
 
 std::string ApplicationTitle(std::string_view executable_path) {
   std::string_view name = executable_path;

@@ -5,7 +5,7 @@
 
 namespace quorvel {
 
-// The name of the list file, beside the executable and on the publisher's server.
+// The name of the list file, at its place (list_file_place.h) and on the publisher's server.
 inline constexpr std::string_view kListFileName = "Website_sffb.txt";
 
 // The full path of the running executable, as the system reports it.
@@ -18,7 +18,8 @@ std::string DirectoryOf(std::string_view path);
 // The directory of the running executable, always ending with "/".
 std::string ProgramDirectory();
 
-// The program directory followed by the list file's name.
+// The list file's full path at its place for this start: the program directory when the user can write
+// there, the user's data folder otherwise (list_file_place.h).
 std::string ListFilePath();
 
 // The application's title formed from an executable path: the file name cut before its

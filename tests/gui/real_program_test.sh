@@ -2,8 +2,9 @@
 # The real program, started as a user starts it, on an X server of its own:
 #  1. offline, in a fresh directory: the built-in list is written beside it, the window opens,
 #     and closing it ends the program with exit code 0;
-#  2. as an unprivileged user in a directory it cannot write: the error box comes first, with the
-#     program's title, then the window opens anyway, and closing it still ends the program normally.
+#  2. as an unprivileged user in a directory it cannot write, with a data folder it cannot make either:
+#     the error box comes first, with the program's title, then the window opens anyway, and closing it
+#     still ends the program normally.
 set -euo pipefail
 app=$1 sitelist=$2 xtool=$3
 artifacts=${ARTIFACT_DIR:-$(dirname "$app")}
@@ -80,11 +81,13 @@ close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || fail "closing the window ended the program with $status"
 echo "ok: offline start writes the built-in copy, opens, closes with 0"
 
-# 2. A directory the user cannot write.
+# 2. A directory the user cannot write, and a data folder that cannot be made: XDG_DATA_HOME is root's.
 mkdir "$work/locked" && cp "$app" "$work/locked/quorvel-search" && chmod 755 "$work/locked"
+mkdir -m 755 "$work/no-data"
 # The user's own home; our X server needs no authority file (and root's is not the user's to read).
 mkdir "$work/home" && chown 65534:65534 "$work/home"
 "${offline[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups env -u XAUTHORITY HOME="$work/home" XDG_RUNTIME_DIR= \
+  XDG_DATA_HOME="$work/no-data" \
   "$work/locked/quorvel-search" 2>"$work/locked.err" & pid=$!
 box=$("$xtool" wait "quorvel-search" 60) || fail "no error box titled with the program's name"
 sleep 0.5
@@ -93,8 +96,9 @@ if "$xtool" wait "$title" 1 >/dev/null; then fail "the window opened before the 
 "$xtool" close "$box"
 window=$("$xtool" wait "$title" 60) || fail "the window did not open after the error box"
 [[ ! -e "$work/locked/Website_sffb.txt" ]] || fail "a list file appeared in the locked directory"
+[[ ! -e "$work/home/.local/share/quorvel-search" ]] || fail "a data folder appeared outside XDG_DATA_HOME"
 wait_for_engine "$pid"
 close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || { cat "$work/locked.err" >&2; fail "closing the window ended the program with $status"; }
-echo "ok: unwritable directory shows the error box first, then the window; closes with 0"
+echo "ok: unwritable directory and data folder show the error box first, then the window; closes with 0"
 echo "2 passed, 0 failed"

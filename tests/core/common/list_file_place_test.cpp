@@ -1,0 +1,143 @@
+// Where the list file lives: the program directory when the user can write there, the user's data
+// folder otherwise. Every case runs over real folders as the unprivileged user nobody, for whom
+// permissions hold (root may write anywhere).
+#include "core/common/list_file_place.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/common/errors.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace quorvel {
+namespace {
+
+using test_support::RunInChild;
+using test_support::TempDirectory;
+
+constexpr uid_t kNobody = 65534;
+
+// A folder under `root`: owned by nobody when `users`, else by root; mode 0755 either way.
+void MakeFolder(const std::string& path, bool users) {
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  if (users) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct PlaceCase {
+  const char* name;
+  bool program_writable;  // the program directory belongs to the user
+  const char* data_home;  // $XDG_DATA_HOME under the test's folder ("" unset, "rel:" kept as given)
+  const char* home;       // $HOME under the test's folder
+  std::function<void(const std::string& root)> prepare;  // further folders, made as root
+  const char* place;  // the chosen folder under the test's folder, or "" when the choice fails
+  mode_t place_mode;  // the chosen folder's mode afterwards
+  const char* error;  // the error's message, ROOT standing for the test's folder
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
+
+const PlaceCase kCases[] = {
+    {"writable_program_directory", true, "data", "home", nullptr, "program/", 0755, ""},
+    {"read_only_program_directory", false, "data", "home", nullptr, "data/quorvel-search/", 0700, ""},
+    {"xdg_data_home_unset", false, "", "home", nullptr, "home/.local/share/quorvel-search/", 0700, ""},
+    // The base directory rules ignore a relative XDG_DATA_HOME.
+    {"xdg_data_home_relative", false, "rel:data", "home", nullptr, "home/.local/share/quorvel-search/", 0700,
+     ""},
+    // A folder that is there keeps its mode.
+    {"data_folder_already_there", false, "data", "home",
+     [](const std::string& root) { MakeFolder(root + "data/quorvel-search", true); }, "data/quorvel-search/",
+     0755, ""},
+    {"data_home_not_writable", false, "locked", "home",
+     [](const std::string& root) { MakeFolder(root + "locked", false); }, "", 0,
+     "Cannot create file \"ROOTlocked/quorvel-search/Website_sffb.txt\". Permission denied"},
+    {"a_file_where_the_data_folder_belongs", false, "data", "home",
+     [](const std::string& root) {
+       ::close(::open((root + "data/quorvel-search").c_str(), O_CREAT | O_WRONLY, 0644));
+     },
+     "", 0, "Cannot create file \"ROOTdata/quorvel-search/Website_sffb.txt\". Not a directory"},
+};
+
+class ListFilePlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ListFilePlaceTest, ChosenAsTheUserCanWrite) {
+  const PlaceCase& c = GetParam();
+  TempDirectory directory;
+  const std::string root = directory.path();
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  MakeFolder(root + "program", c.program_writable);
+  MakeFolder(root + "data", true);
+  MakeFolder(root + "home", true);
+  if (c.prepare) c.prepare(root);
+
+  UserFolders user;
+  const std::string data_home = c.data_home;
+  if (data_home.rfind("rel:", 0) == 0) {
+    user.data_home = data_home.substr(4);
+  } else if (!data_home.empty()) {
+    user.data_home = root + data_home;
+  }
+  user.home = root + c.home;
+  const auto result = RunInChild([&](std::string& message) {
+    if (!test_support::BecomeNobody()) return 2;
+    try {
+      message = ChooseListFileDirectory(root + "program/", user);
+      return 0;
+    } catch (const Error& error) {
+      message = error.what();
+      return 1;
+    }
+  });
+
+  std::string error = c.error;
+  if (const auto at = error.find("ROOT"); at != std::string::npos) error.replace(at, 4, root);
+  if (error.empty()) {
+    ASSERT_EQ(result.exit_code, 0) << result.message;
+    EXPECT_EQ(result.message, root + c.place);
+  } else {
+    ASSERT_EQ(result.exit_code, 1) << result.message;
+    EXPECT_EQ(result.message, error);
+  }
+  // The try leaves nothing behind in the program directory.
+  EXPECT_TRUE(std::filesystem::is_empty(root + "program"));
+  if (error.empty()) {
+    EXPECT_EQ(ModeOf(root + c.place), c.place_mode);
+  }
+  // Every folder made above the data folder is the user's alone too.
+  if (std::string(c.place) == "home/.local/share/quorvel-search/") {
+    EXPECT_EQ(ModeOf(root + "home/.local"), 0700u);
+    EXPECT_EQ(ModeOf(root + "home/.local/share"), 0700u);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(root + "home/.local"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ListFilePlaceTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListFilePlace, TheProgramDirectoryForItsOwnerEvenWithoutWriteBits) {
+  // Permission bits are not the test: root may write where the bits say nobody may.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, for whom the bits do not hold";
+  TempDirectory directory;
+  const std::string program = directory.path() + "program/";
+  ASSERT_EQ(::mkdir(program.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
+  EXPECT_EQ(ChooseListFileDirectory(program, {directory.path() + "data", directory.path()}), program);
+  EXPECT_TRUE(std::filesystem::is_empty(program));
+}
+
+}  // namespace
+}  // namespace quorvel
