@@ -11,6 +11,7 @@
 #include "app/compact_tabs.h"
 #include "app/display_text.h"
 #include "app/error_box.h"
+#include "app/list_background.h"
 #include "app/site_pictures.h"
 #include "browser/activation.h"
 #include "browser/message_hook.h"
@@ -62,6 +63,14 @@ class ListViewFiller : public quorvel::SiteListSink {
   wxListCtrl* first_;
   wxListCtrl* second_;
 };
+
+// The list's own text colour, on a background it stays legible on under the current theme.
+wxColour LegibleBackground(const wxColour& text) {
+  const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  const quorvel::RgbColour background = quorvel::ListBackground({window.Red(), window.Green(), window.Blue()},
+                                                                {text.Red(), text.Green(), text.Blue()});
+  return wxColour(background.red, background.green, background.blue);
+}
 
 void ReleaseRecords(wxListCtrl* list) {
   const int count = list->GetItemCount();
@@ -149,6 +158,7 @@ wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour&
                               wxLC_LIST | wxLC_SINGLE_SEL | wxBORDER_THEME);
   list->SetFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_SWISS).Bold()));
   list->SetForegroundColour(colour);
+  list->SetBackgroundColour(LegibleBackground(colour));
   list->SetImageList(ilDevState.get(), wxIMAGE_LIST_SMALL);
 
   // The list reports double-clicks on its inner window, also where no entry is hit.
