@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build bench fuzz leakcheck clean
+.PHONY: run test deps build package bench fuzz leakcheck clean
 
 deps:
 	@scripts/install-deps.sh
@@ -16,6 +16,10 @@ run: build
 
 test: build
 	@scripts/test.sh $(BUILD)
+
+# The Debian package, from the same build; prints its path.
+package: build
+	@scripts/package.sh $(BUILD)
 
 bench: build
 	@scripts/bench.sh $(BUILD)
