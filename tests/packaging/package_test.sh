@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The Debian package as a user meets it:
+#  1. cpack builds it from the build tree, with the dependencies the program needs, and lintian finds
+#     no error or warning in it;
+#  2. the installed menu entry, AppStream file and manual pages pass their validators, and the
+#     tool's manual page says what its --help says about the list format;
+#  3. the program, unpacked into a root-owned folder, started offline as an unprivileged user with a
+#     home of its own: its window opens with the built-in entries on both tabs and no error box, and
+#     the list file lands in the user's data folder.
+#   package_test.sh BUILD_DIR X_WINDOW_TOOL
+set -euo pipefail
+build=$(cd "$1" && pwd) xtool=$2
+started=$SECONDS
+work=$(mktemp -d)
+chmod 755 "$work"
+server_pid="" program_pid=""
+cleanup() {
+  [[ -n "$program_pid" ]] && kill -9 "$program_pid" 2>/dev/null || true
+  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+passed=0
+ok() { echo "ok: $*  [$((SECONDS - started)) s]"; passed=$((passed + 1)); }
+
+# 1. Built and clean. cpack works in a folder of its own, so nothing lands in the trees.
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb="$work/cpack/quorvel-search_${version}_amd64.deb"
+[[ -f "$deb" ]] || fail "no $(basename "$deb") among: $(ls "$work/cpack")"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for wanted in "bubblewrap" "xdg-dbus-proxy" "fonts-noto-cjk | fonts-wqy-microhei" "libc6 (" "libwebkit2gtk-4.0-37 (" \
+  "libwxgtk3.2-1 (" "libwxgtk-webview3.2-1 ("; do
+  [[ ", $depends," == *", $wanted"* ]] || fail "the package does not depend on '$wanted'"
+done
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+grep -v "running with root privileges" "$work/lintian.log" >"$work/lintian.tags" || true
+[[ $lintian_status -eq 0 && ! -s "$work/lintian.tags" ]] ||
+  { cat "$work/lintian.tags" >&2; fail "lintian reports the package"; }
+ok "$(basename "$deb") built with its dependencies; lintian reports nothing"
+
+# 2. The installed files, from the package itself.
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+chmod 755 "$root"
+# A menu entry in two main categories (Game, Network) draws a hint, which is no fault.
+desktop-file-validate "$root/usr/share/applications/quorvel-search.desktop" >"$work/desktop.log" 2>&1 ||
+  { cat "$work/desktop.log" >&2; fail "desktop-file-validate failed"; }
+if grep -v ': hint: ' "$work/desktop.log" | grep -q .; then
+  cat "$work/desktop.log" >&2
+  fail "desktop-file-validate reports the menu entry"
+fi
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }
+[[ -f "$root/usr/share/icons/hicolor/scalable/apps/quorvel-search.svg" ]] || fail "no icon"
+for page in quorvel-search quorvel-sitelist; do
+  file="$root/usr/share/man/man1/$page.1.gz"
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" >"$work/$page.txt" 2>"$work/$page.warnings" ||
+    fail "man cannot show $page"
+  [[ ! -s "$work/$page.warnings" ]] || { cat "$work/$page.warnings" >&2; fail "man warns about $page"; }
+  grep -q "^NAME" "$work/$page.txt" || fail "the manual page of $page shows no NAME"
+done
+# Every sentence of the list format in --help is in the manual page, blanks and hyphens aside.
+flat() { tr '\n' ' ' | sed -e 's/‐/-/g; s/−/-/g; s/[’‘]/'"'"'/g; s/[“”]/"/g' -e 's/ \+/ /g'; }
+LC_ALL=C.UTF-8 MANWIDTH=10000 man --no-hyphenation --no-justification -l "$root/usr/share/man/man1/quorvel-sitelist.1.gz" |
+  flat >"$work/manual.flat"
+"$root/usr/bin/quorvel-sitelist" --help | sed -n '/^The site list file/,$p' | tail -n +2 | flat |
+  sed 's/\([.:]\) /\1\n/g' >"$work/help.sentences"
+[[ $(wc -l <"$work/help.sentences") -gt 10 ]] || fail "no list format in --help"
+while IFS= read -r sentence; do
+  sentence=$(sed 's/^ *//; s/ *$//' <<<"$sentence")
+  [[ -z "$sentence" ]] && continue
+  grep -qF -- "$sentence" "$work/manual.flat" || fail "the manual page lacks: $sentence"
+done <"$work/help.sentences"
+ok "menu entry, AppStream file, icon and manual pages pass; the tool's page explains the list as --help does"
+
+# 3. The program from the unpacked package, on an X server of its own that lets every local user in.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
+server_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
+unset XAUTHORITY
+home="$work/home"
+mkdir "$home" && chown 65534:65534 "$home"
+offline=()
+[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
+"${offline[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups \
+  env -u XAUTHORITY -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR= "$root/usr/bin/quorvel-search" \
+  2>"$work/program.err" &
+program_pid=$!
+title="Quorvel私服搜索工具"
+# The program's windows, found by their class: the main window by its caption, an error box by the
+# program's title.
+windows_named() {
+  local id
+  for id in $(xdotool search --onlyvisible --class quorvel-search 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]] && echo "$id"
+  done
+  return 0
+}
+window=""
+for _ in $(seq 600); do
+  window=$(windows_named "$title" | head -n 1)
+  [[ -n "$window" ]] && break
+  [[ -n "$(windows_named quorvel-search)" ]] && fail "an error box came up: $(cat "$work/program.err")"
+  kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.err")"
+  sleep 0.1
+done
+[[ -n "$window" ]] || fail "the window did not open within 60 s"
+
+list="$home/.local/share/quorvel-search/Website_sffb.txt"
+[[ -f "$list" ]] || fail "no list file in the user's data folder"
+cmp -s "$list" <("$root/usr/bin/quorvel-sitelist" builtin) || fail "the list file is not the built-in copy"
+[[ $(stat -c '%u %a' "$(dirname "$list")") == "65534 700" ]] || fail "the data folder is not the user's alone"
+[[ -z "$(find "$root" -name Website_sffb.txt)" ]] || fail "a list file appeared in the installed folders"
+"$root/usr/bin/quorvel-sitelist" check --json "$list" >"$work/check.json"
+tab1=$(grep -o '"tab":1' "$work/check.json" | wc -l)
+tab2=$(grep -o '"tab":2' "$work/check.json" | wc -l)
+[[ $tab1 -gt 0 && $tab2 -gt 0 ]] || fail "the built-in list leaves a tab empty ($tab1, $tab2)"
+
+# What the window shows, read back from the screen: each entry brings its picture, a blue square, at
+# the left edge of the list below the tab row. Rows holding picture pixels come in one run per entry.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+pictures_shown() {
+  import -window root -crop "40x600+$((X + WIDTH - 216))+$((Y + 40))" "$work/tab.png" 2>/dev/null
+  convert "$work/tab.png" -depth 8 txt:- | awk -F'[,:() ]+' '
+    NR > 1 && $3 < 97 && $5 - $4 > 40 { hit[$2]++ }
+    END { for (y = 0; y < 600; y++) { row = hit[y] >= 3; if (row && !before) runs++; before = row } print runs + 0 }'
+}
+# Waits until the tab on show holds COUNT entries.
+expect_entries() {
+  local count=$1 tab=$2 shown=0
+  for _ in $(seq 50); do
+    shown=$(pictures_shown)
+    [[ $shown -eq $count ]] && return 0
+    sleep 0.2
+  done
+  fail "tab $tab shows $shown entries, not $count"
+}
+expect_entries "$tab1" 1
+# The second tab, by its caption in the tab row.
+xdotool mousemove $((X + WIDTH - 216 + 160)) $((Y + 12)) click 1
+expect_entries "$tab2" 2
+[[ -z "$(windows_named quorvel-search)" ]] || fail "an error box is open"
+ok "the unpacked program opens offline with $tab1 and $tab2 built-in entries, no error box, its list in the user's data folder"
+
+# The window starts the web engine once it is on screen, and a close asked for while the engine starts
+# can be passed over by the toolkit: close once its page process runs.
+descends_from() {
+  local pid=$1
+  while [[ "$pid" -gt 1 ]]; do
+    [[ "$pid" -eq "$2" ]] && return 0
+    pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
+  done
+  return 1
+}
+engine=""
+for _ in $(seq 600); do
+  for candidate in $(pgrep -x WebKitWebProces || true); do
+    descends_from "$candidate" "$program_pid" && engine=$candidate
+  done
+  [[ -n "$engine" ]] && break
+  sleep 0.1
+done
+[[ -n "$engine" ]] || fail "the web engine's page process did not start"
+"$xtool" close "$window"
+for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[[ $status -eq 0 ]] || { cat "$work/program.err" >&2; fail "closing the window ended the program with $status"; }
+ok "closing the window ends the program with 0"
+echo "$passed passed, 0 failed, in $((SECONDS - started)) s"
