@@ -1,0 +1,55 @@
+#include "browser/download_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "browser/download_destination.h"
+
+namespace quorvel {
+namespace {
+
+// Enough for every copy of one name a user keeps; beyond it the folder is full of leftovers.
+constexpr int kPartAttempts = 1000;
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+PartFile ReservePartFile(std::string_view destination,
+                         const std::function<bool(const std::string&)>& in_use) {
+  for (int attempt = 0; attempt < kPartAttempts; ++attempt) {
+    const std::string path = PartFileName(destination, attempt);
+    if (in_use(path) || Exists(EngineWorkFileName(path))) continue;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      return {path, 0};
+    }
+    if (errno != EEXIST) return {{}, errno};
+  }
+  return {{}, EEXIST};
+}
+
+int PromotePartFile(const std::string& part, const std::string& destination) {
+  return ::rename(part.c_str(), destination.c_str()) == 0 ? 0 : errno;
+}
+
+void RemovePartFiles(const std::string& part) {
+  if (part.empty()) return;
+  ::unlink(part.c_str());
+  ::unlink(EngineWorkFileName(part).c_str());
+}
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The temporary file taken for a download, or the errno value of why none could be made.
+struct PartFile {
+  std::string path;
+  int error = 0;
+};
+
+// Creates the first free temporary file beside `destination` (PartFileName), exclusively, so that no
+// file already there is ever written over: a name is taken only when neither it nor the engine's work
+// file beside it exists, and `in_use` does not claim it (a running download whose engine has already
+// removed its file still owns the name until it has cleaned up).
+PartFile ReservePartFile(std::string_view destination, const std::function<bool(const std::string&)>& in_use);
+
+// Puts the completed temporary file in the destination's place, replacing what is there in one step.
+// Returns 0, or the errno value of the failure.
+int PromotePartFile(const std::string& part, const std::string& destination);
+
+// Removes the temporary file and the engine's work file beside it, where they are.
+void RemovePartFiles(const std::string& part);
+
+// The size of a regular file; nothing when there is none.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path);
+
+}  // namespace quorvel
