@@ -14,6 +14,7 @@
 #include "app/list_background.h"
 #include "app/site_pictures.h"
 #include "browser/activation.h"
+#include "browser/download_manager.h"
 #include "browser/message_hook.h"
 #include "core/builtin/builtin_content.h"
 #include "core/common/gbk_text.h"
@@ -90,6 +91,7 @@ TFrmSearchMain::TFrmSearchMain()
   FrmSearchMain = this;
   BuildLayout();
   Bind(wxEVT_SHOW, &TFrmSearchMain::OnShow, this);
+  Bind(wxEVT_CLOSE_WINDOW, &TFrmSearchMain::OnClose, this);
   try {
     FormCreate();
   } catch (const std::exception& error) {
@@ -194,6 +196,12 @@ void TFrmSearchMain::OnShow(wxShowEvent& event) {
   FormShow();
   // The engine starts once the window is on screen, so the window does not wait for it.
   if (wb_www->View() == nullptr) CallAfter(&TFrmSearchMain::CreateBrowserView);
+}
+
+void TFrmSearchMain::OnClose(wxCloseEvent& event) {
+  // Downloads outlive the pages they came from: closing asks about those still running.
+  if (!quorvel::DownloadsAllowClose(this, event.CanVeto())) return event.Veto();
+  event.Skip();
 }
 
 void TFrmSearchMain::FormShow() {

@@ -13,6 +13,7 @@ class wxListCtrl;
 class wxNotebook;
 class wxPanel;
 class wxShowEvent;
+class wxCloseEvent;
 typedef union _GdkEvent GdkEvent;
 
 // The one window: the browser pane on the left, the two tabs of site entries on the right.
@@ -55,6 +56,7 @@ class TFrmSearchMain : public wxFrame {
   wxListCtrl* AddListPage(const wxString& caption, const wxColour& colour);
   void CreateBrowserView();
   void OnShow(wxShowEvent& event);
+  void OnClose(wxCloseEvent& event);
 
   wxPanel* pnlRight = nullptr;
   wxPanel* pnlClient = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include "browser/address_text.h"
+#include "browser/download_manager.h"
 #include "core/common/errors.h"
 
 namespace quorvel {
@@ -61,6 +62,7 @@ void BrowserPane::CreateView() {
   if (!view_) throw Error("The web browser engine is not available");
   view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
+  PrepareViewForDownloads(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
 
   wxSizer* sizer = parent_->GetSizer();
   if (!sizer) {

@@ -1,0 +1,191 @@
+#include "browser/download_manager.h"
+
+#include <webkit2/webkit2.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "browser/download_dialog.h"
+#include "browser/download_name.h"
+#include "browser/download_policy.h"
+#include "browser/downloads_window.h"
+
+namespace quorvel {
+namespace {
+
+// How long closing waits for the engine to confirm that cancelled downloads have stopped.
+constexpr guint kCancelWaitMs = 5000;
+
+gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                        gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  if (!SaveResponseAsDownload(disposition ? HeaderBytes(disposition) : std::string(),
+                              webkit_response_policy_decision_is_mime_type_supported(response_decision),
+                              static_cast<int>(webkit_uri_response_get_status_code(response)))) {
+    return FALSE;  // the engine's own decision: show it
+  }
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
+// Runs the main context until `done` holds or the time is up.
+template <class Condition>
+void RunMainContextUntil(Condition done, guint timeout_ms) {
+  bool expired = false;
+  const guint timer = g_timeout_add(
+      timeout_ms,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+}
+
+wxWindow* DialogParent() {
+  if (wxWindow* active = wxGetActiveWindow()) return wxGetTopLevelParent(active);
+  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+}  // namespace
+
+void PrepareViewForDownloads(WebKitWebView* view) {
+  // Connected after the toolkit's own handler, which leaves answers to the engine.
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
+  DownloadManager::Instance().Watch(webkit_web_view_get_context(view));
+}
+
+bool DownloadsAllowClose(wxWindow* parent, bool may_refuse) {
+  return DownloadManager::Instance().AllowClose(parent, may_refuse);
+}
+
+DownloadManager& DownloadManager::Instance() {
+  // Lives as long as the process: the engine may report on downloads until the very end.
+  static DownloadManager* const manager = new DownloadManager();
+  return *manager;
+}
+
+void DownloadManager::Watch(WebKitWebContext* context) {
+  if (!contexts_.insert(context).second) return;
+  g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), this);
+}
+
+void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, DownloadManager* self) {
+  self->Prune();
+  self->downloads_.push_back(std::make_unique<Download>(download, *self));
+}
+
+std::size_t DownloadManager::RunningCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(downloads_.begin(), downloads_.end(),
+                    [](const auto& download) { return download->GetState() == Download::State::kRunning; }));
+}
+
+void DownloadManager::QueueAsk(Download& download) {
+  asks_.push_back(&download);
+  // Asked from the main loop, not from inside the engine's signal, and one dialog at a time.
+  if (asking_ || ask_posted_) return;
+  ask_posted_ = true;
+  g_idle_add(
+      [](gpointer manager) -> gboolean {
+        static_cast<DownloadManager*>(manager)->AskNext();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void DownloadManager::AskNext() {
+  ask_posted_ = false;
+  while (!asks_.empty() && !asking_) {
+    Download& download = *asks_.front();
+    asks_.pop_front();
+    if (download.GetState() != Download::State::kAsking) continue;
+    asking_ = &download;
+    const std::string folder = DownloadFolder();
+    const std::optional<std::string> destination =
+        asker_ ? asker_(folder, download.Name())
+               : AskSaveDestination(DialogParent(), folder, download.Name());
+    asking_ = nullptr;
+    if (destination) {
+      download.Begin(*destination);
+    } else {
+      download.Dismiss();
+    }
+  }
+}
+
+void DownloadManager::Changed(Download& download) {
+  if (!download.Shown()) return;
+  if (!window_) window_ = new DownloadsWindow(*this);
+  window_->ShowDownload(download);
+}
+
+bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse) {
+  if (const std::size_t running = RunningCount(); running > 0 && may_refuse) {
+    const wxString question =
+        running == 1 ? wxString("A download is still running. Cancel it?")
+                     : wxString::Format("%zu downloads are still running. Cancel them?", running);
+    wxMessageDialog dialog(parent, question, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    if (dialog.ShowModal() != wxID_YES) return false;
+  }
+  CancelAll();
+  CloseWindow();
+  return true;
+}
+
+void DownloadManager::CancelAll() {
+  std::vector<Download*> cancelled;
+  for (const auto& download : downloads_) {
+    switch (download->GetState()) {
+      case Download::State::kRunning:
+        download->Cancel();
+        cancelled.push_back(download.get());
+        break;
+      case Download::State::kStarting:
+      case Download::State::kAsking:
+        download->Dismiss();
+        break;
+      case Download::State::kEnded:
+        break;
+    }
+  }
+  RunMainContextUntil(
+      [&] {
+        return std::all_of(cancelled.begin(), cancelled.end(), [](Download* download) {
+          return download->GetState() == Download::State::kEnded;
+        });
+      },
+      kCancelWaitMs);
+  // An engine that did not answer in time: its temporary file goes all the same.
+  for (Download* download : cancelled) download->Abandon();
+}
+
+void DownloadManager::CloseWindow() {
+  // Destroyed when the toolkit is next idle; from now on a new download gets a new window.
+  if (DownloadsWindow* window = std::exchange(window_, nullptr)) window->Destroy();
+}
+
+void DownloadManager::WindowDestroyed(DownloadsWindow* window) {
+  if (window_ == window) window_ = nullptr;
+  Prune();
+}
+
+void DownloadManager::Prune() {
+  std::erase_if(downloads_, [&](const std::unique_ptr<Download>& download) {
+    const bool queued = std::find(asks_.begin(), asks_.end(), download.get()) != asks_.end();
+    const bool has_row = window_ && window_->HasRow(*download);
+    return download->GetState() == Download::State::kEnded && !has_row && !queued &&
+           asking_ != download.get();
+  });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,167 @@
+#include "browser/downloads_window.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "browser/download.h"
+#include "browser/download_manager.h"
+
+namespace quorvel {
+namespace {
+
+// Sizes at 96 dots per inch.
+constexpr int kWindowWidth = 520;
+constexpr int kMostRowsShown = 5;
+// Progress is read from the engine at this pace rather than on each piece of data it reports.
+constexpr int kTickMs = 250;
+constexpr int kGaugeRange = 1000;
+
+wxString FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return wxString::FromUTF8(slash == std::string::npos ? std::string(".")
+                                                       : path.substr(0, std::max<std::size_t>(slash, 1)));
+}
+
+}  // namespace
+
+DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent), download_(download) {
+  name_ = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(download.Name()), wxDefaultPosition,
+                           wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+  name_->SetFont(name_->GetFont().Bold());
+  status_ =
+      new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+  gauge_ = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, FromDIP(wxSize(-1, 8)));
+  button_ = new wxButton(this, wxID_ANY, "Cancel");
+  button_->Bind(wxEVT_BUTTON, &DownloadRow::OnButton, this);
+
+  auto* texts = new wxBoxSizer(wxVERTICAL);
+  texts->Add(name_, wxSizerFlags().Expand());
+  texts->Add(status_, wxSizerFlags().Expand().Border(wxTOP, FromDIP(2)));
+  texts->Add(gauge_, wxSizerFlags().Expand().Border(wxTOP, FromDIP(4)));
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(texts, wxSizerFlags(1).CentreVertical());
+  row->Add(button_, wxSizerFlags().CentreVertical().Border(wxLEFT, FromDIP(8)));
+  SetSizer(row);
+  Refresh(false);
+}
+
+void DownloadRow::Refresh(bool sample_rate) {
+  if (download_.GetState() != Download::State::kEnded) {
+    const std::uint64_t received = download_.Received();
+    if (sample_rate) rate_.Add(download_.Elapsed(), received);
+    status_->SetLabel(wxString::FromUTF8(ProgressText(received, download_.Total(), rate_.BytesPerSecond())));
+    if (const auto total = download_.Total(); total && *total > 0) {
+      gauge_->SetValue(static_cast<int>(std::min<std::uint64_t>(received, *total) * kGaugeRange / *total));
+    } else {
+      gauge_->Pulse();
+    }
+    return;
+  }
+  const DownloadOutcome& outcome = *download_.Outcome();
+  const wxString line = wxString::FromUTF8(OutcomeLine(outcome));
+  if (status_->GetLabel() == line) return;
+  status_->SetLabel(line);
+  status_->SetToolTip(line);
+  const bool saved = outcome.kind == DownloadOutcome::Kind::kSaved;
+  gauge_->SetValue(saved ? kGaugeRange : 0);
+  // A saved file is never opened from here, only the folder that holds it.
+  button_->SetLabel("Open folder");
+  button_->Show(saved);
+  Layout();
+}
+
+wxString DownloadRow::Status() const { return status_->GetLabel(); }
+
+void DownloadRow::OnButton(wxCommandEvent&) {
+  if (download_.GetState() != Download::State::kEnded) {
+    download_.Cancel();
+    button_->Disable();
+    return;
+  }
+  wxLaunchDefaultApplication(FolderOf(download_.Destination()));
+}
+
+DownloadsWindow::DownloadsWindow(DownloadManager& manager)
+    : wxFrame(nullptr, wxID_ANY, "Downloads", wxDefaultPosition, wxDefaultSize,
+              wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX),
+      manager_(manager),
+      timer_(this) {
+  list_ = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+  list_->SetScrollRate(0, FromDIP(8));
+  list_->SetSizer(new wxBoxSizer(wxVERTICAL));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(list_, wxSizerFlags(1).Expand());
+  SetSizer(sizer);
+  Bind(wxEVT_TIMER, &DownloadsWindow::OnTick, this);
+  Bind(wxEVT_CLOSE_WINDOW, &DownloadsWindow::OnClose, this);
+}
+
+DownloadsWindow::~DownloadsWindow() {
+  timer_.Stop();
+  // The rows go before the downloads they show.
+  DestroyChildren();
+  rows_.clear();
+  manager_.WindowDestroyed(this);
+}
+
+bool DownloadsWindow::Destroy() {
+  timer_.Stop();
+  return wxFrame::Destroy();
+}
+
+bool DownloadsWindow::HasRow(const Download& download) const {
+  return std::any_of(rows_.begin(), rows_.end(),
+                     [&](DownloadRow* r) { return &r->GetDownload() == &download; });
+}
+
+void DownloadsWindow::ShowDownload(Download& download) {
+  auto row = std::find_if(rows_.begin(), rows_.end(),
+                          [&](DownloadRow* r) { return &r->GetDownload() == &download; });
+  if (row == rows_.end()) {
+    rows_.push_back(new DownloadRow(list_, download));
+    list_->GetSizer()->Add(rows_.back(), wxSizerFlags().Expand().Border(wxALL, FromDIP(8)));
+    Fit();
+    if (!IsShown()) {
+      Centre();
+      wxFrame::Show();
+    }
+    Raise();
+  } else {
+    (*row)->Refresh(false);
+  }
+  const bool running = std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) {
+    return r->GetDownload().GetState() != Download::State::kEnded;
+  });
+  if (running && !timer_.IsRunning()) timer_.Start(kTickMs);
+}
+
+void DownloadsWindow::OnTick(wxTimerEvent&) {
+  bool running = false;
+  for (DownloadRow* row : rows_) {
+    if (row->GetDownload().GetState() == Download::State::kEnded) continue;
+    row->Refresh(true);
+    running = true;
+  }
+  if (!running) timer_.Stop();
+}
+
+void DownloadsWindow::OnClose(wxCloseEvent& event) {
+  // Closing the window with downloads running cancels them, once the user has said so.
+  if (!manager_.AllowClose(this, event.CanVeto())) event.Veto();
+}
+
+void DownloadsWindow::Fit() {
+  list_->FitInside();
+  const int rows_shown = std::min<int>(static_cast<int>(rows_.size()), kMostRowsShown);
+  const int row_height = rows_.empty() ? 0 : rows_.front()->GetBestSize().GetHeight() + FromDIP(16);
+  SetClientSize(FromDIP(kWindowWidth), std::max(row_height * rows_shown, FromDIP(40)));
+  Layout();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include <vector>
+
+#include "browser/download_progress.h"
+
+class wxButton;
+class wxGauge;
+class wxScrolledWindow;
+class wxStaticText;
+
+namespace quorvel {
+
+class Download;
+class DownloadManager;
+
+// One download's row: its name, how far it got (received of total, the rate) or how it ended, and a
+// button to cancel it while it runs or to open the folder of the saved file.
+class DownloadRow : public wxPanel {
+ public:
+  DownloadRow(wxWindow* parent, Download& download);
+
+  // Reads the download's state again; `now` samples the rate.
+  void Refresh(bool sample_rate);
+  Download& GetDownload() const { return download_; }
+  wxString Status() const;
+  wxButton* Button() const { return button_; }
+
+ private:
+  void OnButton(wxCommandEvent& event);
+
+  Download& download_;
+  TransferRate rate_;
+  wxStaticText* name_;
+  wxStaticText* status_;
+  wxGauge* gauge_;
+  wxButton* button_;
+};
+
+// The program's downloads window: a row for each download the user chose a destination for, from
+// the moment it starts until the window is closed.
+class DownloadsWindow : public wxFrame {
+ public:
+  explicit DownloadsWindow(DownloadManager& manager);
+  ~DownloadsWindow() override;
+
+  // Stops following the downloads: the window is on its way out.
+  bool Destroy() override;
+  // Adds the download's row, or brings it up to date.
+  void ShowDownload(Download& download);
+  bool HasRow(const Download& download) const;
+  const std::vector<DownloadRow*>& Rows() const { return rows_; }
+
+ private:
+  void OnTick(wxTimerEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void Fit();
+
+  DownloadManager& manager_;
+  wxScrolledWindow* list_;
+  std::vector<DownloadRow*> rows_;
+  wxTimer timer_;
+};
+
+}  // namespace quorvel

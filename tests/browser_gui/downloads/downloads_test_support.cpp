@@ -1,0 +1,100 @@
+#include "downloads_test_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "browser/download_manager.h"
+#include "browser/downloads_window.h"
+#include "tests/browser_gui/run_until.h"
+
+namespace quorvel::testing {
+
+std::string DownloadFolderPath() { return std::string(std::getenv(kTestHomeVariable)) + "/Downloads"; }
+
+std::vector<std::string> FolderListing(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(no file)";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void EmptyFolder(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    std::filesystem::remove_all(entry.path(), error);
+  }
+}
+
+std::string PatternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount) {
+  int output[2];
+  if (::pipe(output) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(output[1], 1);
+    ::dup2(output[1], 2);
+    ::close(output[0]);
+    ::setenv(kTestMountVariable, mount.c_str(), 1);
+    const std::string filter_option = "--gtest_filter=" + filter;
+    ::execl("/proc/self/exe", "downloads_gui_tests", filter_option.c_str(), "--gtest_also_run_disabled_tests",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  test_support::ChildResult result;
+  char chunk[4096];
+  for (ssize_t got; (got = ::read(output[0], chunk, sizeof chunk)) > 0;) result.message.append(chunk, got);
+  ::close(output[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+Download* LastDownload() {
+  const auto& downloads = DownloadManager::Instance().Downloads();
+  return downloads.empty() ? nullptr : downloads.back().get();
+}
+
+std::string RowStatus(const Download& download) {
+  DownloadsWindow* window = DownloadManager::Instance().Window();
+  if (!window) return {};
+  for (DownloadRow* row : window->Rows()) {
+    if (&row->GetDownload() == &download) return row->Status().utf8_string();
+  }
+  return {};
+}
+
+void CloseDownloads() {
+  DownloadManager& manager = DownloadManager::Instance();
+  wxWindow* window = manager.Window();
+  manager.SetDestinationAsker(nullptr);
+  DownloadsAllowClose(nullptr, /*may_refuse=*/false);
+  // The toolkit deletes the window when it is next idle.
+  RunUntil([&] { return wxTopLevelWindows.Find(window) == nullptr; }, 5000);
+}
+
+}  // namespace quorvel::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "browser/download.h"
+#include "tests/support/child_process.h"
+
+namespace quorvel::testing {
+
+// The test program's own home, where its download folder is ("HOME/Downloads").
+inline constexpr const char* kTestHomeVariable = "QUORVEL_DOWNLOAD_TEST_HOME";
+// Set in a child run: what to mount over the download folder ("tmpfs:size=64k", "tmpfs:ro").
+inline constexpr const char* kTestMountVariable = "QUORVEL_TEST_MOUNT";
+inline constexpr int kMountRefused = 77;
+
+std::string DownloadFolderPath();
+// The names in a folder, sorted.
+std::vector<std::string> FolderListing(const std::string& folder);
+std::string FileBytes(const std::string& path);
+void EmptyFolder(const std::string& folder);
+// `size` bytes that differ from position to position, so a piece out of place shows.
+std::string PatternBytes(std::size_t size);
+
+// Runs the tests matching `filter` (disabled ones included) in this test program again, with
+// `mount` over the download folder; the child's output comes back as its message.
+test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount);
+
+// The download the engine started last, and what its row says (empty while it has none).
+Download* LastDownload();
+std::string RowStatus(const Download& download);
+
+// Cancels whatever still runs and closes the downloads window, as closing the program does, and
+// waits until the window is gone.
+void CloseDownloads();
+
+}  // namespace quorvel::testing
