@@ -1,10 +1,13 @@
 // Downloads as a user meets them in the pane: the desktop's save dialog first, in the download
 // folder with the server's name; a row that follows the download; the whole file or nothing.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/button.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/download_manager.h"
@@ -14,6 +17,7 @@
 #include "tests/browser_gui/pane_window.h"
 #include "tests/browser_gui/run_until.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_directory.h"
 
 namespace quorvel::testing {
 namespace {
@@ -28,15 +32,6 @@ using Kind = DialogDriver::Kind;
 const std::string kGbkName = "\xb5\xc7\xc2\xbc\xc6\xf7.exe";
 const std::string kBody = PatternBytes(300 * 1024);
 
-std::string Head(const std::string& headers, std::size_t length) {
-  return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + std::to_string(length) +
-         "\r\nConnection: close\r\n\r\n";
-}
-
-ServerScript Whole(const std::string& headers, const std::string& body) {
-  return {ServerStep::Send(Head(headers, body.size()) + body), ServerStep::Close()};
-}
-
 // The body in pieces with pauses between them, so that a test can act while it runs.
 ServerScript Slowly(const std::string& headers, const std::string& body, std::size_t piece,
                     milliseconds pause) {
@@ -49,7 +44,6 @@ ServerScript Slowly(const std::string& headers, const std::string& body, std::si
   return script;
 }
 
-const std::string kOctetStream = "Content-Type: application/octet-stream\r\n";
 const std::string kAttachment =
     "Content-Type: application/x-msdownload\r\nContent-Disposition: attachment; filename=\"" + kGbkName +
     "\"\r\n";
@@ -60,17 +54,6 @@ class DownloadsTest : public ::testing::Test {
   void TearDown() override {
     CloseDownloads();
     EmptyFolder(DownloadFolderPath());
-  }
-
-  // Waits until the download the engine started last has ended.
-  static Download* WaitForEnd(int timeout_ms = 20000) {
-    RunUntil(
-        [] {
-          Download* download = LastDownload();
-          return download && download->GetState() == Download::State::kEnded;
-        },
-        timeout_ms);
-    return LastDownload();
   }
 
   const std::string folder_ = DownloadFolderPath();
@@ -111,7 +94,7 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
     EXPECT_EQ(dialog.SeenDialogs()[0].folder, folder_);
     EXPECT_EQ(dialog.SeenDialogs()[0].name, c.name);
 
-    Download* download = WaitForEnd();
+    Download* download = WaitForLastDownloadEnd();
     ASSERT_NE(download, nullptr);
     ASSERT_GT(DownloadManager::Instance().Downloads().size(), downloads_before);
     const std::string path = folder_ + "/" + c.name;
@@ -121,6 +104,152 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
   EXPECT_EQ(FolderListing(folder_), (std::vector<std::string>{"patch.rar", "登录器.exe"}));
   // The pane still shows the page the link was on: a download is no navigation.
   EXPECT_EQ(window.Url(), server.Url("/links.html"));
+}
+
+TEST_F(DownloadsTest, AFileOfThatNameIsKeptUntilTheUserConfirmsTheReplacement) {
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{{"/client.zip", Whole(kOctetStream, kBody)}});
+  const std::string path = folder_ + "/client.zip";
+  test_support::WriteWholeFile(path, "earlier copy");
+  PaneWindow window;
+  const auto earlier_copy_untouched = [&] {
+    EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"client.zip"});
+    EXPECT_EQ(FileBytes(path), "earlier copy");
+  };
+
+  // "No" to replacing it, then Cancel in the dialog: the download ends and the folder is as it was.
+  DialogDriver refused({{Kind::kSave, "Return"},
+                        {Kind::kQuestion, "Escape", earlier_copy_untouched},
+                        {Kind::kSave, "Escape"}});
+  window.Pane().NavigateTo(server.Url("/client.zip"));
+  ASSERT_TRUE(refused.WaitUntilDone());
+  EXPECT_NE(refused.SeenDialogs()[1].text.find("client.zip"), std::string::npos)
+      << refused.SeenDialogs()[1].text;
+  Download* download = WaitForLastDownloadEnd();
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(download->Outcome()->kind, DownloadOutcome::Kind::kCancelled);
+  EXPECT_FALSE(download->Shown()) << "a download the user cancelled in the dialog has no row";
+  EXPECT_EQ(DownloadManager::Instance().Window(), nullptr);
+  earlier_copy_untouched();
+
+  // "Yes": only now is the earlier copy replaced, by the whole new file.
+  DialogDriver confirmed({{Kind::kSave, "Return"}, {Kind::kQuestion, "Return", earlier_copy_untouched}});
+  window.Pane().NavigateTo(server.Url("/client.zip"));
+  ASSERT_TRUE(confirmed.WaitUntilDone());
+  download = WaitForLastDownloadEnd();
+  EXPECT_EQ(RowStatus(*download), "Saved as " + path);
+  EXPECT_TRUE(FileBytes(path) == kBody);
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"client.zip"});
+  EXPECT_EQ(server.RequestedPaths().size(), 2u);
+}
+
+TEST_F(DownloadsTest, CancellingHalfWayLeavesTheFolderAsItWas) {
+  const std::string body = PatternBytes(2 * 1024 * 1024);
+  LoopbackHttpServer server(
+      LoopbackHttpServer::Routes{{"/slow.zip", Slowly(kOctetStream, body, 32 * 1024, milliseconds(100))}});
+  const std::string path = folder_ + "/slow.zip";
+  test_support::WriteWholeFile(path, "earlier copy");
+  PaneWindow window;
+  DialogDriver dialog({{Kind::kSave, "Return"}, {Kind::kQuestion, "Return"}});
+  window.Pane().NavigateTo(server.Url("/slow.zip"));
+  ASSERT_TRUE(dialog.WaitUntilDone());
+
+  // Half way: the data goes into the temporary file, the earlier copy is still there, the row counts.
+  Download* download = LastDownload();
+  ASSERT_TRUE(RunUntil([&] { return download->Received() >= 256 * 1024; }));
+  EXPECT_EQ(download->GetState(), Download::State::kRunning);
+  EXPECT_EQ(FolderListing(folder_),
+            (std::vector<std::string>{"slow.zip", "slow.zip.part", "slow.zip.part.wkdownload"}));
+  EXPECT_EQ(FileBytes(path), "earlier copy");
+  ASSERT_TRUE(RunUntil([&] { return RowStatus(*download).find(" of 2.0 MB, ") != std::string::npos; }))
+      << RowStatus(*download);
+
+  // The row's Cancel button, clicked.
+  DownloadsWindow* downloads = DownloadManager::Instance().Window();
+  ASSERT_NE(downloads, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(downloads->GetHandle()); }));
+  wxButton* cancel = downloads->Rows().back()->Button();
+  EXPECT_EQ(cancel->GetLabel(), "Cancel");
+  ASSERT_TRUE(MoveMouseTo(cancel->GetScreenPosition() + cancel->GetSize() / 2));
+  ASSERT_TRUE(Xdotool("click 1"));
+  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }));
+  EXPECT_LT(download->Received(), body.size());
+  EXPECT_EQ(RowStatus(*download), "Cancelled; nothing was saved");
+  EXPECT_FALSE(downloads->Rows().back()->Button()->IsShown()) << "nothing saved, no folder to open";
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"slow.zip"});
+  EXPECT_EQ(FileBytes(path), "earlier copy");
+}
+
+TEST_F(DownloadsTest, AnAnswerCutShortLeavesNoFileAndSaysWhy) {
+  const std::string part = kBody.substr(0, 40000);
+  const std::string head = Head(kOctetStream, 100000);
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{
+      {"/closed.zip",
+       {ServerStep::Send(head + part), ServerStep::Pause(milliseconds(100)), ServerStep::Close()}},
+      {"/reset.zip",
+       {ServerStep::Send(head + part), ServerStep::Pause(milliseconds(100)), ServerStep::Reset()}},
+  });
+  PaneWindow window;
+  const struct {
+    std::string target;
+    std::string line;
+  } cases[] = {
+      {"/closed.zip", "Failed: the server closed the connection after 39.1 KB of 97.7 KB; nothing was saved"},
+      {"/reset.zip",
+       "Failed: network error (Error receiving data: Connection reset by peer); nothing was saved"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    DialogDriver dialog({{Kind::kSave, "Return"}});
+    window.Pane().NavigateTo(server.Url(c.target));
+    ASSERT_TRUE(dialog.WaitUntilDone());
+    Download* download = WaitForLastDownloadEnd();
+    ASSERT_NE(download, nullptr);
+    EXPECT_EQ(RowStatus(*download), c.line);
+    EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{});
+  }
+}
+
+TEST_F(DownloadsTest, SeveralDownloadsRunAtOnceEachInItsOwnRow) {
+  // Each answer sends its first piece, then holds the rest until the test has seen both rows run.
+  std::atomic<bool> release{false};
+  const auto held = [&](const std::string& body) {
+    return ServerScript{ServerStep::Send(Head(kOctetStream, body.size()) + body.substr(0, 64 * 1024)),
+                        ServerStep::Run([&] {
+                          for (int i = 0; i < 400 && !release; ++i)
+                            std::this_thread::sleep_for(milliseconds(50));
+                        }),
+                        ServerStep::Send(body.substr(64 * 1024)), ServerStep::Close()};
+  };
+  const std::string first = PatternBytes(1024 * 1024);
+  const std::string second = first.substr(1000) + "tail";
+  LoopbackHttpServer server(
+      LoopbackHttpServer::Routes{{"/first.bin", held(first)}, {"/second.bin", held(second)}});
+  PaneWindow window;
+  DialogDriver dialogs({{Kind::kSave, "Return"}, {Kind::kSave, "Return"}});
+  window.Pane().NavigateTo(server.Url("/first.bin"));
+  ASSERT_TRUE(RunUntil([] { return DownloadManager::Instance().RunningCount() == 1; }));
+  window.Pane().NavigateTo(server.Url("/second.bin"));
+  ASSERT_TRUE(dialogs.WaitUntilDone());
+  EXPECT_EQ(dialogs.SeenDialogs()[1].name, "second.bin");
+
+  ASSERT_TRUE(RunUntil([] { return DownloadManager::Instance().RunningCount() == 2; }));
+  DownloadsWindow* downloads = DownloadManager::Instance().Window();
+  ASSERT_NE(downloads, nullptr);
+  ASSERT_EQ(downloads->Rows().size(), 2u);
+  EXPECT_TRUE(RunUntil([&] {
+    return downloads->Rows()[0]->Status().StartsWith("64.0 KB of 1.0 MB") &&
+           downloads->Rows()[1]->Status().StartsWith("64.0 KB of 1023.0 KB");
+  })) << downloads->Rows()[0]->Status()
+      << " / " << downloads->Rows()[1]->Status();
+  release = true;
+
+  ASSERT_TRUE(RunUntil([] { return DownloadManager::Instance().RunningCount() == 0; }));
+  EXPECT_EQ(downloads->Rows()[0]->Status().utf8_string(), "Saved as " + folder_ + "/first.bin");
+  EXPECT_EQ(downloads->Rows()[1]->Status().utf8_string(), "Saved as " + folder_ + "/second.bin");
+  EXPECT_TRUE(downloads->Rows()[0]->Button()->IsShown());
+  EXPECT_EQ(downloads->Rows()[0]->Button()->GetLabel(), "Open folder");
+  EXPECT_TRUE(FileBytes(folder_ + "/first.bin") == first);
+  EXPECT_TRUE(FileBytes(folder_ + "/second.bin") == second);
 }
 
 }  // namespace

@@ -26,7 +26,11 @@
 
 class TestApp : public wxApp {
  public:
-  bool OnInit() override { return true; }
+  bool OnInit() override {
+    // Tests close the program's window; the tests go on after it.
+    SetExitOnFrameDelete(false);
+    return true;
+  }
   wxAppTraits* CreateTraits() override { return quorvel::CreateAppTraitsKeepingHook(); }
 };
 

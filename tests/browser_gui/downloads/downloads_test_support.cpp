@@ -74,6 +74,26 @@ test_support::ChildResult RunSelfWithMount(const std::string& filter, const std:
   return result;
 }
 
+std::string Head(const std::string& headers, std::size_t length) {
+  return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + std::to_string(length) +
+         "\r\nConnection: close\r\n\r\n";
+}
+
+test_support::ServerScript Whole(const std::string& headers, const std::string& body) {
+  return {test_support::ServerStep::Send(Head(headers, body.size()) + body),
+          test_support::ServerStep::Close()};
+}
+
+Download* WaitForLastDownloadEnd(int timeout_ms) {
+  RunUntil(
+      [] {
+        Download* download = LastDownload();
+        return download && download->GetState() == Download::State::kEnded;
+      },
+      timeout_ms);
+  return LastDownload();
+}
+
 Download* LastDownload() {
   const auto& downloads = DownloadManager::Instance().Downloads();
   return downloads.empty() ? nullptr : downloads.back().get();

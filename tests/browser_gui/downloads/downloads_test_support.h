@@ -6,6 +6,7 @@
 
 #include "browser/download.h"
 #include "tests/support/child_process.h"
+#include "tests/support/server_script.h"
 
 namespace quorvel::testing {
 
@@ -27,9 +28,17 @@ std::string PatternBytes(std::size_t size);
 // `mount` over the download folder; the child's output comes back as its message.
 test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount);
 
+// An answer's head: 200, the headers given (each ending in CR LF), the length, and a close after it.
+std::string Head(const std::string& headers, std::size_t length);
+inline const std::string kOctetStream = "Content-Type: application/octet-stream\r\n";
+// The whole answer at once, then the close.
+test_support::ServerScript Whole(const std::string& headers, const std::string& body);
+
 // The download the engine started last, and what its row says (empty while it has none).
 Download* LastDownload();
 std::string RowStatus(const Download& download);
+// Waits until the download the engine started last has ended, and returns it.
+Download* WaitForLastDownloadEnd(int timeout_ms = 20000);
 
 // Cancels whatever still runs and closes the downloads window, as closing the program does, and
 // waits until the window is gone.
