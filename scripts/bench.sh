@@ -15,4 +15,5 @@ for bench in bench_reader bench_refresh; do
 done
 with_display "$build/tests/bench/bench_fill" | grep -E '\((no )?target'
 with_display "$build/tests/bench/bench_startup" "${STARTUP_RUNS:-5}" | grep -E '\((no )?target'
+with_display "$build/tests/bench/bench_download" | grep -E '\((no )?target'
 echo "ratio: ours / reference in time or memory, lower is better; the reader's is lines per second, ours / wc -l, higher is better"

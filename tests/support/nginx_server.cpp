@@ -42,7 +42,8 @@ bool Accepts(std::uint16_t port) {
 }
 
 // The configuration, with every path nginx writes inside its own directory (PREFIX/).
-std::string Config(const std::string& prefix, const std::string& root, std::uint16_t port) {
+std::string Config(const std::string& prefix, const std::string& root, std::uint16_t port,
+                   const std::string& server_directives) {
   std::string config = R"(daemon off;
 master_process off;
 worker_processes 1;
@@ -61,6 +62,7 @@ http {
   server {
     listen 127.0.0.1:PORT;
     root ROOT;
+    DIRECTIVES
   }
 }
 )";
@@ -68,6 +70,7 @@ http {
   for (std::size_t at; (at = config.find("PREFIX")) != std::string::npos;) config.replace(at, 6, directory);
   config.replace(config.find("PORT"), 4, std::to_string(port));
   config.replace(config.find("ROOT"), 4, root);
+  config.replace(config.find("DIRECTIVES"), 10, server_directives);
   return config;
 }
 
@@ -75,7 +78,8 @@ http {
 
 bool NginxInstalled() { return ::access(kNginxPath, X_OK) == 0; }
 
-NginxServer::NginxServer(const std::string& root) {
+NginxServer::NginxServer(const std::string& root, std::string server_directives)
+    : server_directives_(std::move(server_directives)) {
   for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
     const std::uint16_t port = FreeLoopbackPort();
     if (port != 0 && StartOn(root, port)) port_ = port;
@@ -86,7 +90,7 @@ NginxServer::~NginxServer() { Stop(); }
 
 bool NginxServer::StartOn(const std::string& root, std::uint16_t port) {
   const std::string config_path = prefix_.path() + "nginx.conf";
-  WriteWholeFile(config_path, Config(prefix_.path(), root, port));
+  WriteWholeFile(config_path, Config(prefix_.path(), root, port, server_directives_));
   const std::string error_log = prefix_.path() + "error.log";
   pid_ = ::fork();
   if (pid_ == 0) {

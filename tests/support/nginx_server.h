@@ -17,7 +17,8 @@ bool NginxInstalled();
 // logs, pid file and temporary paths in a directory of its own. Stopped when the object goes.
 class NginxServer {
  public:
-  explicit NginxServer(const std::string& root);
+  // `server_directives` go into the server block as they are (e.g. "default_type application/zip;").
+  explicit NginxServer(const std::string& root, std::string server_directives = {});
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -31,6 +32,7 @@ class NginxServer {
   bool StartOn(const std::string& root, std::uint16_t port);
   void Stop();
 
+  std::string server_directives_;
   TempDirectory prefix_;
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
