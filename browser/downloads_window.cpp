@@ -72,6 +72,7 @@ void DownloadRow::Refresh(bool sample_rate) {
   gauge_->SetValue(saved ? kGaugeRange : 0);
   // A saved file is never opened from here, only the folder that holds it.
   button_->SetLabel("Open folder");
+  button_->Enable();
   button_->Show(saved);
   Layout();
 }
