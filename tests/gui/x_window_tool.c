@@ -20,7 +20,8 @@ static int TitleIs(Display* display, Window window, const char* title) {
   unsigned char* value = NULL;
   int same = 0;
   if (XGetWindowProperty(display, window, net_name, 0, 1024, False, utf8, &type, &format, &count, &after,
-                         &value) == Success && value != NULL) {
+                         &value) == Success &&
+      value != NULL) {
     same = strcmp((const char*)value, title) == 0;
     XFree(value);
   }
@@ -81,7 +82,11 @@ int main(int argc, char** argv) {
     event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    /* Wait until the server has taken the request. An X server that finds a client already hung up
+     * closes it without reading what it sent last, so a request only flushed before exiting is
+     * lost whenever the server is busy (as while the program starts its web engine), and the
+     * program never hears of the close. */
+    XSync(display, False);
     return 0;
   }
   return 2;
