@@ -210,36 +210,15 @@ void TFrmSearchMain::FormShow() {
 }
 
 void TFrmSearchMain::CreateBrowserView() {
-  if (wb_www->View() != nullptr) return;
+  // A close asked for before this ran has already scheduled the window's destruction: no engine.
+  if (wb_www->View() != nullptr || IsBeingDeleted()) return;
   // The pane shows sites from a list that arrives over plain HTTP: keep its page processes
   // confined. Set once, before the first view; it waits until then so as not to delay the window.
   [[maybe_unused]] static const bool sandboxed = quorvel::EnableEngineSandbox();
-  // While the engine starts its page process inside CreateView, the toolkit yields with every
-  // window disabled, and a request to close the window that arrives then is passed over. Note it
-  // as the request is emitted and honour it once the view is there.
-  struct CloseWatch {
-    GtkWidget* window;
-    bool requested = false;
-  } watch{static_cast<GtkWidget*>(GetHandle())};
-  const guint delete_signal = g_signal_lookup("delete-event", GTK_TYPE_WIDGET);
-  const gulong emission_hook = g_signal_add_emission_hook(
-      delete_signal, 0,
-      [](GSignalInvocationHint*, guint count, const GValue* values, gpointer data) -> gboolean {
-        auto* close_watch = static_cast<CloseWatch*>(data);
-        if (count > 0 && g_value_get_object(&values[0]) == close_watch->window) close_watch->requested = true;
-        return TRUE;
-      },
-      &watch, nullptr);
-  try {
-    wb_www->CreateView();
-  } catch (...) {
-    g_signal_remove_emission_hook(delete_signal, emission_hook);
-    throw;
-  }
-  g_signal_remove_emission_hook(delete_signal, emission_hook);
+  // Starting the engine neither yields nor disables a window: a close asked for meanwhile waits in
+  // the queue and is handled as soon as this returns.
+  wb_www->CreateView();
   pnlClient->Layout();
-  const bool close_requested = watch.requested;
-  if (close_requested && !IsBeingDeleted()) Close();
 }
 
 void TFrmSearchMain::FormDestroy() {
