@@ -4,7 +4,8 @@
 #     and closing it ends the program with exit code 0;
 #  2. as an unprivileged user in a directory it cannot write, with a data folder it cannot make either:
 #     the error box comes first, with the program's title, then the window opens anyway, and closing it
-#     still ends the program normally.
+#     still ends the program normally;
+#  3. closed the moment its window appears, while the engine starts: it ends with exit code 0.
 set -euo pipefail
 app=$1 sitelist=$2 xtool=$3
 artifacts=${ARTIFACT_DIR:-$(dirname "$app")}
@@ -19,17 +20,15 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Closes the window as its close box would and waits (bounded) for the program to end; leaves its
-# exit status in $status. A close passed over by the toolkit while the engine starts is a known open fault: it
-# is reported and asked once more, so the test still proves that closing ends the program.
+# exit status in $status. One close ends the program at any moment after its window appears: a
+# close that is passed over fails the test.
 close_and_wait() {
   local window=$1 pid=$2
   "$xtool" close "$window"
-  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
-    echo "warning: the first close was passed over; closing again" >&2
-    "$xtool" close "$window"
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; fail "the program did not end after its window was closed"; }
+    kill -9 "$pid"
+    fail "the close was passed over: the program still ran 30 s after its window was closed"
   fi
   status=0
   wait "$pid" || status=$?
@@ -101,4 +100,11 @@ wait_for_engine "$pid"
 close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || { cat "$work/locked.err" >&2; fail "closing the window ended the program with $status"; }
 echo "ok: unwritable directory and data folder show the error box first, then the window; closes with 0"
-echo "2 passed, 0 failed"
+
+# 3. Closed the moment its window appears, while the web engine starts.
+"${offline[@]}" "$work/offline/quorvel-search" & pid=$!
+window=$("$xtool" wait "$title" 60) || fail "the window did not open"
+close_and_wait "$window" "$pid"
+[[ $status -eq 0 ]] || fail "closing the window at once ended the program with $status"
+echo "ok: closed the moment its window appears, ends with 0"
+echo "3 passed, 0 failed"
