@@ -14,9 +14,11 @@
 #include "app/list_background.h"
 #include "app/site_pictures.h"
 #include "browser/activation.h"
+#include "browser/address_text.h"
 #include "browser/download_manager.h"
 #include "browser/message_hook.h"
 #include "core/builtin/builtin_content.h"
+#include "core/common/errors.h"
 #include "core/common/gbk_text.h"
 #include "core/common/list_file_place.h"
 #include "core/common/program_dir.h"
@@ -268,6 +270,9 @@ void TFrmSearchMain::lvWWW_Data1DblClick(wxListCtrl* Sender) {
     case quorvel::PaneAction::Kind::ShowBuiltInIndex:
       ShowBuiltInIndex();
       break;
+    case quorvel::PaneAction::Kind::Refuse:
+      // Like a navigation the browser refused: the error leaves the handler before the title changes.
+      throw quorvel::Error(quorvel::AddressNotAllowedMessage(action.address));
     case quorvel::PaneAction::Kind::Nothing:
       break;
   }

@@ -1,9 +1,18 @@
 #include "browser/activation.h"
 
+#include "browser/address_text.h"
 #include "core/common/gbk_text.h"
 #include "core/refresh/publisher.h"
 
 namespace quorvel {
+namespace {
+
+PaneAction Open(std::string address) {
+  if (!IsWebAddress(address)) return {PaneAction::Kind::Refuse, std::move(address)};
+  return {PaneAction::Kind::NavigateTo, std::move(address)};
+}
+
+}  // namespace
 
 PaneAction DecideActivation(const TSiteEntry& entry, std::string_view publisher_host,
                             std::uint16_t publisher_port, bool online) {
@@ -13,13 +22,12 @@ PaneAction DecideActivation(const TSiteEntry& entry, std::string_view publisher_
       // Only the publisher's own entry, written exactly as its host, has a built-in stand-in: the
       // introduction page, for when the publisher could not be reached at this start.
       if (url == publisher_host && !online) return {PaneAction::Kind::ShowBuiltInIndex, {}};
-      return {PaneAction::Kind::NavigateTo, std::string(url)};
+      return Open(std::string(url));
     case 1:
-      if (!online) return {PaneAction::Kind::NavigateTo, std::string(url)};
+      if (!online) return Open(std::string(url));
       // The publisher keeps a page about the entry under the entry's name as stored: the name's GBK
       // bytes go into the address unescaped, and the engine encodes them as it opens the page.
-      return {PaneAction::Kind::NavigateTo,
-              PageFolder(publisher_host, publisher_port) + std::string(FieldText(entry.Name)) + ".html"};
+      return Open(PageFolder(publisher_host, publisher_port) + std::string(FieldText(entry.Name)) + ".html");
     default:
       return {};
   }

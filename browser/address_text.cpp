@@ -7,47 +7,71 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsSchemeCharacter(char c) {
-  return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
 }
 
-// "name:" at the very start, name being a letter followed by letters, digits, "+", "-" or ".".
-bool HasScheme(std::string_view address) {
-  if (address.empty() || !IsAsciiLetter(address.front())) return false;
-  for (std::size_t i = 1; i < address.size(); ++i) {
-    if (address[i] == ':') return true;
-    if (!IsSchemeCharacter(address[i])) return false;
+// The address as the engine's URL parser reads it: control characters and blanks at the start
+// dropped, tabs and line breaks removed wherever they are.
+std::string AsParserReadsIt(std::string_view address) {
+  std::size_t at = 0;
+  while (at < address.size() && static_cast<unsigned char>(address[at]) <= 0x20) ++at;
+  std::string text;
+  text.reserve(address.size() - at);
+  for (; at < address.size(); ++at) {
+    const char c = address[at];
+    if (c != '\t' && c != '\n' && c != '\r') text += c;
   }
-  return false;
+  return text;
+}
+
+// A port: digits up to the end of the address or to its path, query or fragment.
+bool StartsWithPort(std::string_view rest) {
+  std::size_t digits = 0;
+  while (digits < rest.size() && IsAsciiDigit(rest[digits])) ++digits;
+  return digits > 0 &&
+         (digits == rest.size() || rest[digits] == '/' || rest[digits] == '?' || rest[digits] == '#');
+}
+
+// "name:" at the very start, name being a letter followed by letters, digits, "+", "-" or ".";
+// in lower case. A name followed by a port is a host ("localhost:8080", "www.site.example:81/x"):
+// the list writes web addresses without a scheme, and such an entry means the web server there.
+std::string SchemeOf(std::string_view text) {
+  if (text.empty() || !IsAsciiLetter(text.front())) return {};
+  std::size_t colon = 1;
+  while (colon < text.size() && IsSchemeCharacter(text[colon])) ++colon;
+  if (colon == text.size() || text[colon] != ':') return {};
+  if (StartsWithPort(text.substr(colon + 1))) return {};
+  std::string scheme;
+  for (const char c : text.substr(0, colon)) scheme += AsciiLower(c);
+  return scheme;
 }
 
 }  // namespace
 
 std::string WidenAddress(std::string_view gbk_address) {
-  if (gbk_address.empty()) return {};
-  std::string address = GbkToUtf8(gbk_address);
+  std::string address = AsParserReadsIt(GbkToUtf8(gbk_address));
+  if (address.empty()) return {};
   // The engine refuses a bare host name ("The URL can't be shown"), and every address of the
   // built-in list is one: it is opened as a web address.
-  if (!HasScheme(address)) address.insert(0, "http://");
+  if (SchemeOf(address).empty()) address.insert(0, "http://");
   return address;
 }
 
-bool IsScriptAddress(std::string_view address) {
-  // Read the address as the engine's URL parser does: it drops leading control characters and
-  // blanks, drops tabs and line breaks anywhere, and folds the scheme's ASCII letters.
-  std::size_t at = 0;
-  while (at < address.size() && static_cast<unsigned char>(address[at]) <= 0x20) ++at;
-  constexpr std::string_view kScheme = "javascript:";
-  std::size_t matched = 0;
-  for (; at < address.size() && matched < kScheme.size(); ++at) {
-    const char c = address[at];
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (AsciiLower(c) != kScheme[matched]) return false;
-    ++matched;
-  }
-  return matched == kScheme.size();
+std::string AddressScheme(std::string_view address) { return SchemeOf(AsParserReadsIt(address)); }
+
+bool IsWebAddress(std::string_view gbk_address) {
+  // Decided on the decoded text, as the engine receives it: a GBK lead byte may join the byte after it.
+  const std::string scheme = AddressScheme(GbkToUtf8(gbk_address));
+  return scheme.empty() || scheme == "http" || scheme == "https";
+}
+
+std::string AddressNotAllowedMessage(std::string_view address) {
+  return "Address not allowed: " + std::string(address);
 }
 
 }  // namespace quorvel

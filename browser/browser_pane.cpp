@@ -80,9 +80,10 @@ GtkWidget* BrowserPane::HookWidget() const {
 }
 
 void BrowserPane::NavigateTo(std::string_view address) {
-  // The list arrives over plain HTTP: script in an address would run inside whatever site the pane
-  // shows, so such an address is refused like a navigation the browser did not allow.
-  if (IsScriptAddress(address)) throw Error("Address not allowed: " + std::string(address));
+  // The list arrives over plain HTTP: the pane opens web addresses only. Script in an address would
+  // run inside whatever site the pane shows, and other schemes open local files or more; such an
+  // address is refused like a navigation the browser did not allow.
+  if (!IsWebAddress(address)) throw Error(AddressNotAllowedMessage(address));
   if (!view_) CreateView();
   Load(WidenAddress(address));
 }

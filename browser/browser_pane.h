@@ -35,8 +35,8 @@ class BrowserPane {
   GtkWidget* HookWidget() const;
 
   // Starts a navigation to an address given as GBK bytes; returns without waiting.
-  // Throws Error when the address is refused. Creates the view first if it is absent, so that
-  // a navigation is never lost.
+  // Throws Error when the address is not a web address (IsWebAddress). Creates the view first if it is
+  // absent, so that a navigation is never lost.
   void NavigateTo(std::string_view address);
   // Starts a navigation to "about:blank"; nothing when the pane is absent.
   void NavigateBlank();

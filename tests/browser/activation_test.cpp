@@ -12,9 +12,9 @@
 namespace quorvel {
 
 void PrintTo(const PaneAction& action, std::ostream* out) {
-  static const char* const kKinds[] = {"Nothing", "NavigateTo", "ShowBuiltInIndex"};
+  static const char* const kKinds[] = {"Nothing", "NavigateTo", "ShowBuiltInIndex", "Refuse"};
   *out << kKinds[static_cast<int>(action.kind)];
-  if (action.kind == PaneAction::Kind::NavigateTo) *out << "(\"" << action.address << "\")";
+  if (!action.address.empty()) *out << "(\"" << action.address << "\")";
 }
 
 namespace {
@@ -37,6 +37,7 @@ TSiteEntry Entry(std::string_view name, std::string_view url, int32_t access) {
 }
 
 PaneAction Navigate(std::string address) { return {Kind::NavigateTo, std::move(address)}; }
+PaneAction Refuse(std::string address) { return {Kind::Refuse, std::move(address)}; }
 
 struct ActivationCase {
   const char* what;
@@ -95,6 +96,34 @@ TEST(DecideActivation, FollowsTheAccessKindTheAddressAndWhetherTheListCameFromTh
        Navigate("http://sf.quorvel.example:8080/sf_html/Site.html")},
       {"empty address", "Site", "", 0, true, 80, Navigate("")},
       {"63-byte address", "Site", url63, 0, false, 80, Navigate(url63)},
+      // Only web addresses open: http, https, or no scheme (opened as http). Every other scheme is
+      // refused, however the engine's URL parser would let it be spelt.
+      {"http", "Site", "http://www.site.example/a", 0, false, 80, Navigate("http://www.site.example/a")},
+      {"https in capitals", "Site", "HTTPS://www.site.example", 0, true, 80,
+       Navigate("HTTPS://www.site.example")},
+      {"host with a port", "Site", "www.site.example:8080/path", 0, false, 80,
+       Navigate("www.site.example:8080/path")},
+      {"bare host with a port", "Site", "localhost:8080", 0, false, 80, Navigate("localhost:8080")},
+      {"address with a port", "Site", "127.0.0.1:8080", 0, false, 80, Navigate("127.0.0.1:8080")},
+      {"file", "Site", "file:///etc/passwd", 0, false, 80, Refuse("file:///etc/passwd")},
+      {"data", "Site", "data:text/html,<b>x</b>", 0, true, 80, Refuse("data:text/html,<b>x</b>")},
+      {"ftp", "Site", "ftp://ftp.site.example/", 0, false, 80, Refuse("ftp://ftp.site.example/")},
+      {"about", "Site", "about:blank", 0, false, 80, Refuse("about:blank")},
+      {"javascript", "Site", "javascript:alert(1)", 0, false, 80, Refuse("javascript:alert(1)")},
+      {"view-source", "Site", "view-source:http://x.example/", 0, false, 80,
+       Refuse("view-source:http://x.example/")},
+      {"blob", "Site", "blob:http://x.example/1", 0, false, 80, Refuse("blob:http://x.example/1")},
+      {"mixed case", "Site", "FiLe:///etc/passwd", 0, false, 80, Refuse("FiLe:///etc/passwd")},
+      {"leading blanks and controls", "Site", " \x01\x1f file:///etc/passwd", 0, false, 80,
+       Refuse(" \x01\x1f file:///etc/passwd")},
+      {"tab and line breaks inside the scheme", "Site", "fi\tl\re\n:///etc/passwd", 0, false, 80,
+       Refuse("fi\tl\re\n:///etc/passwd")},
+      {"port-like text that is no port", "Site", "data:1,x", 0, false, 80, Refuse("data:1,x")},
+      {"page, other scheme, offline", "Site", "file:///etc/passwd", 1, false, 80,
+       Refuse("file:///etc/passwd")},
+      {"page, other scheme, online: the publisher's page", "Site", "file:///etc/passwd", 1, true, 80,
+       Navigate("http://sf.quorvel.example/sf_html/Site.html")},
+      {"other scheme, access 2", "Site", "file:///etc/passwd", 2, false, 80, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

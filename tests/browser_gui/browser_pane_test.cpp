@@ -78,7 +78,8 @@ TEST_F(BrowserPaneTest, ScriptAddressIsRefusedAndNeverRuns) {
   window.Pane().NavigateTo(server_->Url("/title.html"));
   ASSERT_TRUE(window.WaitForLoads(1));
   for (const std::string address :
-       {"javascript:void(document.title='ran')", "  JavaScript:void(document.title='ran')"}) {
+       {"javascript:void(document.title='ran')", "  JavaScript:void(document.title='ran')",
+        "data:text/html,<title>ran</title>", "fi\tle:///etc/passwd"}) {
     try {
       window.Pane().NavigateTo(address);
       ADD_FAILURE() << "not refused: " << address;
