@@ -165,13 +165,24 @@ wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour&
   list->SetBackgroundColour(LegibleBackground(colour));
   list->SetImageList(ilDevState.get(), wxIMAGE_LIST_SMALL);
 
-  // The list reports double-clicks on its inner window, also where no entry is hit.
-  const auto on_double_click = [this, list](wxMouseEvent& event) {
+  // The list's inner window hands each mouse and key event to the list before it acts on it
+  // itself, also where no entry is hit. The handlers sit on the list alone, so each double-click
+  // reaches them once (bound on the inner window as well, it would open the entry twice).
+  list->Bind(wxEVT_LEFT_DCLICK, [this, list](wxMouseEvent& event) {
     event.Skip();
     lvWWW_Data1DblClick(list);
-  };
-  list->Bind(wxEVT_LEFT_DCLICK, on_double_click);
-  for (wxWindow* child : list->GetChildren()) child->Bind(wxEVT_LEFT_DCLICK, on_double_click);
+  });
+  // Enter opens the selected entry as a double-click does. The key is taken before the list acts
+  // on it: the list would report it as an item activation, as it also does for a double-click on an
+  // entry, and the window listens to neither, so no entry opens twice.
+  list->Bind(wxEVT_KEY_DOWN, [this, list](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) || event.HasAnyModifiers()) {
+      event.Skip();
+      return;
+    }
+    lvWWW_Data1DblClick(list);
+  });
   // The list reports every entry appended to it. Nothing in the window listens; left alone, each
   // report would climb through every window above the list to the application, which for a long
   // list costs more than the appending itself.
