@@ -1,5 +1,6 @@
 // Double-clicking entries in the real window with real X input: what the pane opens, and the title.
 #include <gtest/gtest.h>
+#include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/toplevel.h>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/UMain.h"
 #include "core/builtin/builtin_content.h"
@@ -75,10 +78,36 @@ class WindowActivation : public ::testing::Test {
     DoubleClickAt(at);
   }
 
-  void DoubleClickAt(const wxPoint& at) {
-    const std::string command = "xdotool mousemove --sync " + std::to_string(at.x) + " " +
-                                std::to_string(at.y) + " click --repeat 2 --delay 60 1";
+  void DoubleClickAt(const wxPoint& at) { ClickAt(at, 2); }
+
+  void ClickAt(const wxPoint& at, int clicks = 1) {
+    // xdotool's --sync waits for the pointer to move, which it never does when it is there already.
+    const std::string move = wxGetMousePosition() == at ? "mousemove " : "mousemove --sync ";
+    const std::string command = "xdotool " + move + std::to_string(at.x) + " " + std::to_string(at.y) +
+                                " click --repeat " + std::to_string(clicks) + " --delay 60 1";
     ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // A real single click on a row: it selects the entry and gives the list the keyboard focus.
+  void SelectRow(wxListCtrl* list, long row) {
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(row, rect));
+    ClickAt(list->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2)));
+    ASSERT_TRUE(
+        WaitUntil([&] { return list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == row; }));
+  }
+
+  // A real key press through the X server, to the window under the pointer.
+  static void PressKey(const std::string& key) {
+    ASSERT_EQ(std::system(("xdotool key --delay 60 " + key).c_str()), 0);
+  }
+
+  // Every navigation the engine is asked to start in the pane, by its address.
+  void RecordNavigations() {
+    window_->Browser().View()->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
+      navigations_.push_back(event.GetURL().utf8_string());
+      event.Skip();
+    });
   }
 
   // Gives the list an entry with a record of the test's own; the window owns it from here.
@@ -97,6 +126,7 @@ class WindowActivation : public ::testing::Test {
   std::string PageTitle() const { return window_->Browser().View()->GetCurrentTitle().utf8_string(); }
 
   TFrmSearchMain* window_ = nullptr;
+  std::vector<std::string> navigations_;
 };
 
 TEST_F(WindowActivation, EntriesOpenByTheirAccessKindAndNameTheWindow) {
@@ -176,6 +206,80 @@ TEST_F(WindowActivation, ADoubleClickWithNothingSelectedChangesNothing) {
   Settle(std::chrono::milliseconds(300));
   EXPECT_EQ(Title(), kWindowCaption);
   EXPECT_FALSE(window_->Browser().HasDocument());
+}
+
+TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
+  LoopbackHttpServer sites(LoopbackHttpServer::Routes{
+      {"/a.html", Page("text/html", "<title>site a</title><p>a</p>")},
+      {"/b.html", Page("text/html", "<title>site b</title><p>b</p>")},
+  });
+  LoopbackPublisher publisher(OkWithLength(Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
+                                                     "站点乙=" + sites.Url("/b.html") + "=0=0\r\n"),
+                                           "text/plain"));
+  OpenWindow();
+  wxListCtrl* list = window_->FirstList();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  RecordNavigations();
+
+  // Enter with nothing selected, in a list that has the keyboard focus: nothing opens. The keys
+  // below arrive after it, so once they have opened their pages this one has been handled too.
+  ClickAt(list->ClientToScreen(wxPoint(40, list->GetClientSize().y - 20)));
+  ASSERT_TRUE(WaitUntil([&] { return list->HasFocus(); }));
+  ASSERT_EQ(list->GetSelectedItemCount(), 0);
+  PressKey("Return");
+
+  SelectRow(list, 0);
+  EXPECT_EQ(PageTitle(), "");  // a single click only selects
+  PressKey("Return");
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+  EXPECT_EQ(Title(), TitleNaming("站点甲"));
+
+  SelectRow(list, 1);
+  PressKey("KP_Enter");
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site b"; })) << PageTitle();
+  EXPECT_EQ(Title(), TitleNaming("站点乙"));
+
+  // A double-click opens the entry once: the list's own report of it as an item activation, which
+  // it also makes for Enter, opens nothing more. The Enter after it is the proof that it is over.
+  DoubleClickRow(list, 0);
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+  PressKey("Return");
+  EXPECT_TRUE(WaitUntil([this] { return navigations_.size() >= 4; }));
+  Settle(std::chrono::milliseconds(300));
+  EXPECT_EQ(navigations_, (std::vector<std::string>{sites.Url("/a.html"), sites.Url("/b.html"),
+                                                    sites.Url("/a.html"), sites.Url("/a.html")}));
+}
+
+TEST_F(WindowActivation, EntriesWithOtherSchemesThanHttpAreRefusedAndTheTitleStays) {
+  ErrorBoxRecorder errors;
+  LoopbackHttpServer sites(
+      LoopbackHttpServer::Routes{{"/a.html", Page("text/html", "<title>site a</title>")}});
+  const std::string ftp = "ftp://127.0.0.1:" + std::to_string(sites.port()) + "/a.html";
+  const std::string list =
+      Utf8ToGbk("网页=" + sites.Url("/a.html") + "=0=0\r\n" + "本地文件=file:///etc/passwd=0=0\r\n" +
+                "数据=\"data:text/html,<title>data</title>\"=0=0\r\n" + "文件服务=" + ftp + "=0=0\r\n" +
+                "大写=FILE:///etc/hostname=0=0\r\n");
+  LoopbackPublisher publisher(OkWithLength(list, "text/plain"));
+  OpenWindow();
+  ASSERT_EQ(window_->FirstList()->GetItemCount(), 5);
+  DoubleClickRow(window_->FirstList(), 0);
+  ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+  const std::string title = Title();
+  RecordNavigations();
+
+  const std::vector<std::string> refused = {"file:///etc/passwd", "data:text/html,<title>data</title>", ftp,
+                                            "FILE:///etc/hostname"};
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    SCOPED_TRACE(refused[i]);
+    DoubleClickRow(window_->FirstList(), static_cast<long>(i + 1));
+    ASSERT_TRUE(WaitUntil([&] { return errors.Texts().size() == i + 1; }));
+    EXPECT_EQ(errors.Texts()[i], "Address not allowed: " + refused[i] + ".");
+    EXPECT_EQ(Title(), title);
+  }
+  Settle(std::chrono::milliseconds(300));
+  EXPECT_TRUE(navigations_.empty()) << navigations_.front();
+  EXPECT_EQ(PageTitle(), "site a");
+  EXPECT_EQ(window_->Browser().View()->GetCurrentURL().utf8_string(), sites.Url("/a.html"));
 }
 
 }  // namespace
