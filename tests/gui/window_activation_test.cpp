@@ -1,14 +1,20 @@
 // Double-clicking entries in the real window with real X input: what the pane opens, and the title.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 #include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -280,6 +286,69 @@ TEST_F(WindowActivation, EntriesWithOtherSchemesThanHttpAreRefusedAndTheTitleSta
   EXPECT_TRUE(navigations_.empty()) << navigations_.front();
   EXPECT_EQ(PageTitle(), "site a");
   EXPECT_EQ(window_->Browser().View()->GetCurrentURL().utf8_string(), sites.Url("/a.html"));
+}
+
+// The engine's page processes started by this process (through the sandbox's own processes).
+std::vector<pid_t> PageProcesses() {
+  std::map<pid_t, std::pair<pid_t, std::string>> processes;  // pid: parent, name
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    processes[std::stoi(name)] = {parent, line.substr(open + 1, close - open - 1)};
+  }
+  std::vector<pid_t> found;
+  for (const auto& [pid, info] : processes) {
+    if (info.second != "WebKitWebProces") continue;
+    for (pid_t up = info.first; up > 1 && processes.count(up); up = processes[up].first) {
+      if (up == ::getpid()) {
+        found.push_back(pid);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+TEST_F(WindowActivation, AfterThePageProcessDiesTheNextActivationOpensItsPage) {
+  LoopbackHttpServer sites(LoopbackHttpServer::Routes{
+      {"/a.html", Page("text/html", "<title>site a</title><p>a</p>")},
+      {"/b.html", Page("text/html", "<title>site b</title><p>b</p>")},
+  });
+  LoopbackPublisher publisher(OkWithLength(Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
+                                                     "站点乙=" + sites.Url("/b.html") + "=0=0\r\n"),
+                                           "text/plain"));
+  OpenWindow();
+  ASSERT_EQ(window_->FirstList()->GetItemCount(), 2);
+  DoubleClickRow(window_->FirstList(), 0);
+  ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+
+  // Killed as the system kills a process out of memory.
+  const std::vector<pid_t> killed = PageProcesses();
+  ASSERT_FALSE(killed.empty());
+  for (const pid_t pid : killed) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<pid_t> left = PageProcesses();
+    return std::none_of(killed.begin(), killed.end(),
+                        [&](pid_t pid) { return std::count(left.begin(), left.end(), pid) > 0; });
+  }));
+
+  DoubleClickRow(window_->FirstList(), 1);
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site b"; }, std::chrono::milliseconds(15000)))
+      << PageTitle();
+  EXPECT_EQ(Title(), TitleNaming("站点乙"));
+  const std::vector<pid_t> now = PageProcesses();
+  EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](pid_t pid) {
+    return std::count(killed.begin(), killed.end(), pid) == 0;
+  })) << "no new page process";
 }
 
 }  // namespace
