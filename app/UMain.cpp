@@ -212,6 +212,11 @@ void TFrmSearchMain::OnShow(wxShowEvent& event) {
 }
 
 void TFrmSearchMain::OnClose(wxCloseEvent& event) {
+  // Held while an activation is under way (activations_under_way_), and asked for again after it.
+  if (activations_under_way_ > 0 && event.CanVeto()) {
+    close_held_ = true;
+    return event.Veto();
+  }
   // Downloads outlive the pages they came from: closing asks about those still running.
   if (!quorvel::DownloadsAllowClose(this, event.CanVeto())) return event.Veto();
   event.Skip();
@@ -267,6 +272,16 @@ void TFrmSearchMain::HandleAppMessage(GdkEvent* message, bool& handled) {
 
 void TFrmSearchMain::lvWWW_Data1DblClick(wxListCtrl* Sender) {
   if (Sender == nullptr) return;
+  // A close held meanwhile (OnCloseWindow) is asked for again once the handler is over, on every path.
+  struct ActivationUnderWay {
+    explicit ActivationUnderWay(TFrmSearchMain& window) : window(window) { ++window.activations_under_way_; }
+    ~ActivationUnderWay() {
+      if (--window.activations_under_way_ > 0 || !window.close_held_) return;
+      window.close_held_ = false;
+      window.CallAfter([&window = window] { window.Close(); });
+    }
+    TFrmSearchMain& window;
+  } under_way(*this);
   const long item = Sender->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
   if (item < 0) return;
   const auto* entry = reinterpret_cast<const TSiteEntry*>(Sender->GetItemData(item));

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <wx/frame.h>
+
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <wx/frame.h>
 
 #include "browser/browser_pane.h"
 
@@ -68,6 +68,12 @@ class TFrmSearchMain : public wxFrame {
   wxListCtrl* lvWWW_data2 = nullptr;
   std::unique_ptr<wxImageList> ilDevState;
   bool FOnline = false;
+  // Activations under way, and whether a close came while one was. An activation may wait for the
+  // pane's first page, and the toolkit deletes a closed window in its idle work, which runs during
+  // that wait: the window would be gone under the waiting handler. Such a close is carried out as
+  // soon as the activation returns.
+  int activations_under_way_ = 0;
+  bool close_held_ = false;
 };
 
 // The application's reference to the one window.
