@@ -201,6 +201,25 @@ TEST_F(WindowActivation, AScriptAddressIsRefusedAndTheTitleStays) {
   EXPECT_EQ(Title(), kWindowCaption);
 }
 
+TEST_F(WindowActivation, AClosePostedWhileTheIntroductionPageOpensClosesTheWindowAfterIt) {
+  OpenWindow();
+  ASSERT_FALSE(window_->Browser().HasDocument());
+  const long row = AddEntry(window_->SecondList(), "官方站", std::string(PublisherHost()), 0);
+  window_->Tabs()->SetSelection(1);
+  Settle();
+
+  // The close reaches the window while the activation waits for the pane's first (blank) page: it
+  // is queued behind the double-click, and nothing is dispatched between the two.
+  const std::string tool = QUORVEL_X_WINDOW_TOOL;
+  DoubleClickRow(window_->SecondList(), row);
+  ASSERT_EQ(std::system((tool + " close $(" + tool + " wait '" + kWindowCaption + "' 10)").c_str()), 0);
+  const bool closed = WaitUntil([this] {
+    return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), window_) == wxTopLevelWindows.end();
+  });
+  EXPECT_TRUE(closed) << "the close was passed over";
+  if (closed) window_ = nullptr;
+}
+
 TEST_F(WindowActivation, ADoubleClickWithNothingSelectedChangesNothing) {
   OpenWindow();
   wxListCtrl* list = window_->SecondList();
