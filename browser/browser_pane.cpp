@@ -17,8 +17,9 @@ namespace {
 constexpr char kSandboxHelper[] = "/usr/bin/bwrap";
 
 // How long ShowHtml waits for the blank page it opened: the first load also starts the engine's
-// web process, which takes a few hundred milliseconds on a slow machine.
-constexpr guint kBlankPageWaitMs = 2000;
+// web process, which takes a few hundred milliseconds on a slow machine and several seconds on a
+// busy one (the page would then not be shown at all). The wait ends as soon as the page is there.
+constexpr guint kBlankPageWaitMs = 10000;
 
 // Runs the main context until `done` holds or the time is up; events are dispatched as usual,
 // through the application's hook.

@@ -184,7 +184,9 @@ TEST_F(WindowActivation, ThePublishersOwnEntryOfflineShowsTheIntroductionPage) {
   ASSERT_FALSE(page_title.empty());
 
   DoubleClickRow(window_->SecondList(), row);
-  EXPECT_TRUE(WaitUntil([&] { return PageTitle() == page_title; })) << PageTitle();
+  // The first page also starts the engine's page process, which takes seconds on a busy machine.
+  EXPECT_TRUE(WaitUntil([&] { return PageTitle() == page_title; }, std::chrono::milliseconds(15000)))
+      << PageTitle();
   EXPECT_EQ(Title(), TitleNaming("官方站"));
 }
 
