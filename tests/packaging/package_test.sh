@@ -149,8 +149,7 @@ expect_entries "$tab2" 2
 [[ -z "$(windows_named quorvel-search)" ]] || fail "an error box is open"
 ok "the unpacked program opens offline with $tab1 and $tab2 built-in entries, no error box, its list in the user's data folder"
 
-# The window starts the web engine once it is on screen, and a close asked for while the engine starts
-# can be passed over by the toolkit: close once its page process runs.
+# The window starts the web engine once it is on screen: its page process starts from the package too.
 descends_from() {
   local pid=$1
   while [[ "$pid" -gt 1 ]]; do
@@ -168,15 +167,10 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 [[ -n "$engine" ]] || fail "the web engine's page process did not start"
-# A close passed over all the same is a known open fault: it is reported and asked once more.
+# One close ends the program: a close that is passed over fails the test.
 "$xtool" close "$window"
-for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$program_pid" 2>/dev/null; then
-  echo "warning: the first close was passed over; closing again" >&2
-  "$xtool" close "$window"
-  for _ in $(seq 200); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after its window was closed"
-fi
+for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "the close was passed over: the program still ran 30 s after its window was closed"
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
