@@ -266,8 +266,8 @@ bool TFrmSearchMain::ShowHtml(std::string_view html) { return wb_www->ShowHtml(h
 void TFrmSearchMain::ShowBuiltInIndex() { ShowHtml(quorvel::ReadBuiltInPage()); }
 
 void TFrmSearchMain::HandleAppMessage(GdkEvent* message, bool& handled) {
-  GtkWidget* pane = wb_www->HookWidget();
-  if (pane != nullptr && quorvel::IsRightButtonInside(message, pane)) handled = true;
+  // The pane and every browser window it opened.
+  if (quorvel::IsRightButtonInBrowserView(message)) handled = true;
 }
 
 void TFrmSearchMain::lvWWW_Data1DblClick(wxListCtrl* Sender) {

@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include "browser/address_text.h"
+#include "browser/browser_views.h"
 #include "browser/download_manager.h"
 #include "core/common/errors.h"
 
@@ -64,6 +65,8 @@ void BrowserPane::CreateView() {
   view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
   PrepareViewForDownloads(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
+
+  RegisterBrowserView(HookWidget());
 
   wxSizer* sizer = parent_->GetSizer();
   if (!sizer) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "browser/browser_views.h"
+
 namespace quorvel {
 namespace {
 
@@ -67,6 +69,13 @@ bool IsRightButtonInside(const GdkEvent* event, GtkWidget* pane) {
   GtkWidget* target = gtk_get_event_widget(const_cast<GdkEvent*>(event));
   // gtk_widget_is_ancestor is false for the pane itself: its own widget does not lie below it.
   return target && gtk_widget_is_ancestor(target, pane);
+}
+
+bool IsRightButtonInBrowserView(const GdkEvent* event) {
+  for (GtkWidget* view : BrowserViewHookWidgets()) {
+    if (IsRightButtonInside(event, view)) return true;
+  }
+  return false;
 }
 
 }  // namespace quorvel

@@ -22,4 +22,8 @@ wxAppTraits* CreateAppTraitsKeepingHook();
 // Whether the event is a right-button press or release aimed at a widget strictly below `pane`.
 bool IsRightButtonInside(const GdkEvent* event, GtkWidget* pane);
 
+// Whether the event is a right-button press or release on the page of any browser view the program
+// shows: the pane or one of its new windows (browser_views.h).
+bool IsRightButtonInBrowserView(const GdkEvent* event);
+
 }  // namespace quorvel
