@@ -10,6 +10,7 @@
 #include "browser/address_text.h"
 #include "browser/browser_views.h"
 #include "browser/download_manager.h"
+#include "browser/page_input.h"
 #include "core/common/errors.h"
 
 namespace quorvel {
@@ -66,6 +67,8 @@ void BrowserPane::CreateView() {
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
   PrepareViewForDownloads(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
 
+  auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
+  AttachPageInput(page, view_);
   RegisterBrowserView(HookWidget());
 
   wxSizer* sizer = parent_->GetSizer();

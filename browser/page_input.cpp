@@ -1,0 +1,122 @@
+#include "browser/page_input.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include "browser/find_dialog.h"
+#include "browser/page_keys.h"
+#include "browser/zoom_steps.h"
+
+namespace quorvel {
+namespace {
+
+constexpr char kPageInputKey[] = "quorvel-page-input";
+
+struct PageInput {
+  WebKitWebView* view;
+  wxWeakRef<wxWindow> host;
+  wxWeakRef<FindDialog> find_dialog;
+  WheelZoom wheel;
+};
+
+KeyPress ToKeyPress(const GdkEventKey* event) {
+  return {event->keyval, (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_MOD1_MASK) != 0,
+          (event->state & GDK_SHIFT_MASK) != 0};
+}
+
+void Run(PageInput& input, PageCommand command) {
+  WebKitWebView* view = input.view;
+  switch (command) {
+    case PageCommand::None:
+      break;
+    case PageCommand::Back:
+      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      break;
+    case PageCommand::Forward:
+      if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+      break;
+    case PageCommand::Reload:
+      webkit_web_view_reload(view);
+      break;
+    case PageCommand::Stop:
+      webkit_web_view_stop_loading(view);
+      break;
+    case PageCommand::ZoomIn:
+    case PageCommand::ZoomOut:
+    case PageCommand::ZoomReset:
+      webkit_web_view_set_zoom_level(view, NextZoomLevel(webkit_web_view_get_zoom_level(view), command));
+      break;
+    case PageCommand::Find:
+      if (!input.find_dialog && input.host) input.find_dialog = new FindDialog(input.host, view);
+      if (input.find_dialog) input.find_dialog->Present();
+      break;
+  }
+}
+
+// Keys count only when the page itself has the focus, not a widget the engine shows inside the view
+// (a script's alert, say).
+gboolean OnKeyBeforePage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
+  if (!gtk_widget_is_focus(widget)) return FALSE;
+  const PageCommand command = CommandForKey(ToKeyPress(event), KeyStage::BeforePage);
+  if (command == PageCommand::None) return FALSE;
+  Run(*input, command);
+  return TRUE;
+}
+
+// Connected after the engine's own handler, which takes every key for the page and hands the key
+// back through the toolkit when the page left it unhandled: only then does it get here.
+gboolean OnKeyLeftByPage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
+  if (!gtk_widget_is_focus(widget)) return FALSE;
+  const PageCommand command = CommandForKey(ToKeyPress(event), KeyStage::LeftByPage);
+  if (command == PageCommand::None) return FALSE;
+  Run(*input, command);
+  return TRUE;
+}
+
+// The side buttons are taken from the page, press and release alike; the press acts.
+gboolean OnButton(GtkWidget*, GdkEventButton* event, PageInput* input) {
+  const PageCommand command = CommandForButton(event->button);
+  if (command == PageCommand::None) return FALSE;
+  if (event->type == GDK_BUTTON_PRESS) Run(*input, command);
+  return TRUE;
+}
+
+// Ctrl and the wheel zoom and never scroll the page. The engine hands a wheel event the page left
+// unhandled back through the toolkit, so this handler must take it the first time.
+gboolean OnScroll(GtkWidget*, GdkEventScroll* event, PageInput* input) {
+  if ((event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+  double delta_y = 0;
+  switch (event->direction) {
+    case GDK_SCROLL_UP:
+      delta_y = -1;
+      break;
+    case GDK_SCROLL_DOWN:
+      delta_y = 1;
+      break;
+    case GDK_SCROLL_SMOOTH:
+      delta_y = event->delta_y;
+      break;
+    default:
+      break;
+  }
+  if (delta_y == 0) return FALSE;
+  Run(*input, input->wheel.Scroll(delta_y));
+  return TRUE;
+}
+
+}  // namespace
+
+void AttachPageInput(WebKitWebView* view, wxWindow* host) {
+  auto* input = new PageInput{view, host, nullptr, {}};
+  g_object_set_data_full(G_OBJECT(view), kPageInputKey, input,
+                         [](gpointer data) { delete static_cast<PageInput*>(data); });
+  g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyBeforePage), input);
+  g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyLeftByPage), input);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(OnButton), input);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(OnButton), input);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(OnScroll), input);
+}
+
+}  // namespace quorvel
