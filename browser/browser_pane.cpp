@@ -18,6 +18,9 @@ namespace {
 
 constexpr char kSandboxHelper[] = "/usr/bin/bwrap";
 
+// Pages that declare no encoding are read in the code page of the system the sites were made for.
+constexpr char kUndeclaredEncoding[] = "GBK";
+
 // How long ShowHtml waits for the blank page it opened: the first load also starts the engine's
 // web process, which takes a few hundred milliseconds on a slow machine and several seconds on a
 // busy one (the page would then not be shown at all). The wait ends as soon as the page is there.
@@ -68,6 +71,7 @@ void BrowserPane::CreateView() {
   PrepareViewForDownloads(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
 
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
+  webkit_settings_set_default_charset(webkit_web_view_get_settings(page), kUndeclaredEncoding);
   AttachPageInput(page, view_);
   RegisterBrowserView(HookWidget());
 

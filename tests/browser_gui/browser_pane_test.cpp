@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <climits>
@@ -35,6 +37,14 @@ class BrowserPaneTest : public ::testing::Test {
         {"/title.html", Html("Quorvel test page")},
         {"/second.html", Html("Second page")},
         {"/%E4%B8%AD%E6%96%87.html", Html("Chinese address")},
+        // "中文" in each page's own encoding.
+        {"/gbk-undeclared.html",
+         test_support::Page("text/html", "<html><body><p>\xd6\xd0\xce\xc4</p></body></html>")},
+        {"/utf8-meta.html", test_support::Page("text/html",
+                                               "<html><head><meta charset=\"utf-8\"></head>"
+                                               "<body><p>\xe4\xb8\xad\xe6\x96\x87</p></body></html>")},
+        {"/big5-header.html",
+         test_support::Page("text/html; charset=big5", "<html><body><p>\xa4\xa4\xa4\xe5</p></body></html>")},
     });
   }
   static void TearDownTestSuite() {
@@ -160,6 +170,30 @@ TEST_F(BrowserPaneTest, ShowHtmlLeavesTheEncodingToTheByteOrderMark) {
   EXPECT_EQ(text.utf8_string(), "私服搜索工具");
 }
 
+TEST_F(BrowserPaneTest, PageWithoutADeclaredEncodingIsReadAsGbk) {
+  struct Case {
+    const char* path;
+    const char* encoding;  // as the page reports it
+  };
+  const Case cases[] = {
+      {"/gbk-undeclared.html", "GBK"},
+      {"/utf8-meta.html", "UTF-8"},
+      {"/big5-header.html", "Big5"},
+  };
+  PaneWindow window;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int loads_before = window.loads;
+    window.Pane().NavigateTo(server_->Url(c.path));
+    ASSERT_TRUE(window.WaitForLoads(loads_before + 1));
+    wxString encoding, text;
+    ASSERT_TRUE(window.View().RunScript("document.characterSet", &encoding));
+    ASSERT_TRUE(window.View().RunScript("document.body.innerText", &text));
+    EXPECT_EQ(encoding.utf8_string(), c.encoding);
+    EXPECT_EQ(text.utf8_string(), "中文");
+  }
+}
+
 // Every process below `ancestor`, with its command name.
 std::map<pid_t, std::string> Descendants(pid_t ancestor) {
   std::map<pid_t, pid_t> parents;
@@ -215,6 +249,33 @@ TEST_F(BrowserPaneTest, PageProcessRunsInItsOwnPidNamespace) {
     EXPECT_NE(theirs, ours) << "web process " << pid << " shares our PID namespace";
   }
   EXPECT_GT(page_processes, 0);
+}
+
+TEST_F(BrowserPaneTest, PaneRecoversWhenItsPageProcessDies) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_->Url("/title.html"));
+  ASSERT_TRUE(window.WaitForTitle("Quorvel test page"));
+  auto* page = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
+  int terminations = 0;
+  const gulong handler = g_signal_connect(
+      page, "web-process-terminated",
+      G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, int* count) { ++*count; }),
+      &terminations);
+
+  // As the system ends a process that runs out of memory.
+  int killed = 0;
+  for (const auto& [pid, name] : Descendants(getpid())) {
+    if (name.rfind("WebKitWebProces", 0) == 0 && ::kill(pid, SIGKILL) == 0) ++killed;
+  }
+  ASSERT_GT(killed, 0);
+  EXPECT_TRUE(RunUntil([&] { return terminations > 0; }));
+
+  // The next activation opens its page in a new page process.
+  const int loads_before = window.loads;
+  window.Pane().NavigateTo(server_->Url("/second.html"));
+  EXPECT_TRUE(window.WaitForLoads(loads_before + 1));
+  EXPECT_TRUE(window.WaitForTitle("Second page")) << window.Title();
+  g_signal_handler_disconnect(page, handler);
 }
 
 }  // namespace
