@@ -4,12 +4,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
 #include <wx/webview.h>
 #include <wx/window.h>
 
 #include "browser/address_text.h"
 #include "browser/browser_views.h"
 #include "browser/download_manager.h"
+#include "browser/new_window.h"
 #include "browser/page_input.h"
 #include "core/common/errors.h"
 
@@ -70,9 +72,11 @@ void BrowserPane::CreateView() {
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
   PrepareViewForDownloads(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
 
+  // The views of new windows are related to this one and share its settings.
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
   webkit_settings_set_default_charset(webkit_web_view_get_settings(page), kUndeclaredEncoding);
   AttachPageInput(page, view_);
+  OpenNewWindowsInBrowserWindows(*view_, wxGetTopLevelParent(parent_));
   RegisterBrowserView(HookWidget());
 
   wxSizer* sizer = parent_->GetSizer();

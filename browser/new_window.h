@@ -1,0 +1,54 @@
+#pragma once
+
+#include <wx/frame.h>
+
+typedef struct _GError GError;
+typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitWebView WebKitWebView;
+class wxWebView;
+
+namespace quorvel {
+
+// A browser window of the program's own, opened for a page's request for a new window (a link or
+// form with a target of "_blank", window.open from a click). Its view is related to the opener's: the
+// same page process, settings, cookies and session, so window.opener works. It shows once the page is
+// ready, placed and sized as the page asked within the screen's work area, and takes its title from
+// its page; window.close() closes it, and so does its first page turning into a download (a link to a
+// file with a target of "_blank") once the download has started, which leaves the window nothing to
+// show. It has the pane's keys and
+// right-click rule, and its own new-window requests open further windows the same way. The program's main
+// window owns it: it closes with the main window.
+class BrowserWindow : public wxFrame {
+ public:
+  // Answers the engine's request for a new window from `opener`'s page: a hidden window holding a
+  // new view related to the opener's, which it returns for the engine to load the page into.
+  static WebKitWebView* Open(WebKitWebView* opener, wxWindow* owner);
+  ~BrowserWindow() override;
+
+  WebKitWebView* View() const { return view_; }
+
+ private:
+  BrowserWindow(WebKitWebView* opener, wxWindow* owner);
+
+  static void OnReadyToShow(WebKitWebView* view, BrowserWindow* window);
+  static void OnCloseRequested(WebKitWebView* view, BrowserWindow* window);
+  static void OnTitleChanged(WebKitWebView* view, void* property, BrowserWindow* window);
+  static void OnLoadChanged(WebKitWebView* view, int load_event, BrowserWindow* window);
+  static int OnLoadFailed(WebKitWebView* view, int load_event, char* uri, GError* error,
+                          BrowserWindow* window);
+  static void OnDownloadStarted(void* context, WebKitDownload* download, BrowserWindow* window);
+  void CloseWhenOnlyADownload();
+
+  WebKitWebView* view_ = nullptr;
+  // Whether a page has ever been shown in the window; whether its first load became a download, and
+  // whether that download has started (the engine reports the two in either order).
+  bool committed_ = false;
+  bool load_became_download_ = false;
+  bool download_started_ = false;
+};
+
+// Makes the toolkit's view answer its page's new-window requests with browser windows owned by
+// `owner`, in place of the toolkit's own answer (which ends the process, see new_window.cpp).
+void OpenNewWindowsInBrowserWindows(wxWebView& view, wxWindow* owner);
+
+}  // namespace quorvel

@@ -1,0 +1,302 @@
+// New-window requests from the pane's page, driven by real clicks: each opens a browser window of
+// the program's own showing the page, with the pane's keys and right-click rule.
+#include "browser/new_window.h"
+
+#include <gdk/gdk.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+#include <wx/toplevel.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "browser/message_hook.h"
+#include "page_script.h"
+#include "pane_window.h"
+#include "run_until.h"
+#include "tests/support/loopback_http_server.h"
+
+namespace quorvel::testing {
+namespace {
+
+using test_support::LoopbackHttpServer;
+
+test_support::ServerScript Html(const std::string& body) {
+  return test_support::Page("text/html; charset=utf-8", body);
+}
+
+constexpr char kOpener[] = R"html(<!DOCTYPE html>
+<html><head><title>Opener</title>
+<style>#open, #blank, #submit, #counter, #gbk, #download { position: absolute; left: 20px; width: 240px; height: 40px; }</style>
+<script>document.cookie = 'session=shared';</script></head><body>
+<button id="open" style="top: 20px"
+  onclick="window.open('/opened.html', 'popup', 'left=200,top=150,width=420,height=310')">open</button>
+<a id="blank" style="top: 80px" href="/opened.html" target="_blank">blank link</a>
+<form action="/opened.html" target="_blank"><input type="hidden" name="from" value="form">
+<input id="submit" type="submit" style="top: 140px" value="blank form"></form>
+<button id="counter" style="top: 200px" onclick="window.open('/counter.html', '', 'width=500,height=400')">counter</button>
+<button id="gbk" style="top: 260px" onclick="window.open('/gbk.html')">gbk</button>
+<a id="download" style="top: 320px" href="/file.zip" target="_blank">download</a>
+</body></html>)html";
+
+// Says in its title whether it shares the opener's session and can reach the opener.
+constexpr char kOpened[] = R"html(<!DOCTYPE html>
+<html><head><title>Opened</title>
+<style>button { position: absolute; left: 20px; width: 200px; height: 40px; }</style>
+<script>
+document.title = 'Opened: ' + document.cookie + ', opener ' + (window.opener ? window.opener.document.title : 'none');
+</script></head><body>
+<button id="close" style="top: 20px" onclick="window.close()">close</button>
+<button id="again" style="top: 80px" onclick="window.open('/again.html', '', 'width=300,height=200')">again</button>
+</body></html>)html";
+
+constexpr char kAgain[] = R"html(<!DOCTYPE html>
+<html><head><script>document.title = 'Again, opener ' + (window.opener ? window.opener.location.pathname : 'none');
+</script></head><body></body></html>)html";
+
+// Asks for a window while it loads, without any click, and says what the engine answered.
+constexpr char kScripted[] = R"html(<!DOCTYPE html>
+<html><head><script>
+var opened = window.open('/opened.html');
+document.title = 'Scripted: ' + (opened ? 'opened' : 'blocked');
+</script></head><body></body></html>)html";
+
+// Counts the presses of each button in its title; keeps the engine's context menu closed.
+constexpr char kCounter[] = R"html(<!DOCTYPE html>
+<html><head><title>L0 R0</title>
+<style>html, body { margin: 0; width: 100%; height: 100%; }</style>
+<script>
+var left = 0, right = 0;
+addEventListener('mousedown', function (e) {
+  if (e.button == 0) left++;
+  if (e.button == 2) right++;
+  document.title = 'L' + left + ' R' + right;
+});
+addEventListener('contextmenu', function (e) { e.preventDefault(); });
+</script></head><body></body></html>)html";
+
+const std::string kSharedTitle = "Opened: session=shared, opener Opener";
+const std::string kNoOpenerTitle = "Opened: session=shared, opener none";
+
+// The program's browser windows, shown or not, but for those already closing.
+std::vector<BrowserWindow*> BrowserWindows() {
+  std::vector<BrowserWindow*> windows;
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (auto* window = dynamic_cast<BrowserWindow*>(top); window && !window->IsBeingDeleted()) {
+      windows.push_back(window);
+    }
+  }
+  return windows;
+}
+
+// The program's rule: right-button press and release withheld on every browser view's page.
+void WithholdRightButtonInBrowserViews() {
+  InstallAppMessageHook([](GdkEvent* message, bool& handled) {
+    if (IsRightButtonInBrowserView(message)) handled = true;
+  });
+}
+
+class NewWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new LoopbackHttpServer(LoopbackHttpServer::Routes{
+        {"/opener.html", Html(kOpener)},
+        {"/opened.html", Html(kOpened)},
+        {"/opened.html?from=form", Html(kOpened)},
+        {"/again.html", Html(kAgain)},
+        {"/scripted.html", Html(kScripted)},
+        {"/counter.html", Html(kCounter)},
+        // "中文" in GBK, with no encoding declared anywhere.
+        {"/gbk.html", test_support::Page("text/html",
+                                         "<html><head><title>GBK</title></head>"
+                                         "<body><p>\xd6\xd0\xce\xc4</p></body></html>")},
+        {"/file.zip",
+         {test_support::ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\n"
+                                         "Content-Disposition: attachment; filename=\"file.zip\"\r\n"
+                                         "Content-Length: 4\r\nConnection: close\r\n\r\nPK\x03\x04"),
+          test_support::ServerStep::Close()}},
+    });
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    WithholdRightButtonInBrowserViews();
+    window_ = std::make_unique<PaneWindow>();
+    window_->Pane().NavigateTo(server_->Url("/opener.html"));
+    ASSERT_TRUE(window_->WaitForTitle("Opener")) << window_->Title();
+  }
+
+  void TearDown() override {
+    InstallAppMessageHook([](GdkEvent*, bool&) {});
+    window_.reset();
+    EXPECT_TRUE(BrowserWindows().empty()) << "browser windows outlived the window that owns them";
+  }
+
+  WebKitWebView* Pane() { return WEBKIT_WEB_VIEW(window_->View().GetNativeBackend()); }
+
+  // Waits for the next browser window to be on screen with its page's title.
+  BrowserWindow* WaitForWindow(std::size_t count, const std::string& title) {
+    BrowserWindow* found = nullptr;
+    RunUntil([&] {
+      const auto windows = BrowserWindows();
+      if (windows.size() < count) return false;
+      found = windows.back();
+      return found->IsShown() && TitleOf(found->View()) == title;
+    });
+    EXPECT_NE(found, nullptr);
+    if (found) {
+      EXPECT_EQ(TitleOf(found->View()), title);
+    }
+    return found;
+  }
+
+  void CloseAndWait(BrowserWindow* window) {
+    const auto before = BrowserWindows().size();
+    window->Close();
+    EXPECT_TRUE(RunUntil([&] { return BrowserWindows().size() == before - 1; }));
+  }
+
+  static LoopbackHttpServer* server_;
+  std::unique_ptr<PaneWindow> window_;
+};
+
+LoopbackHttpServer* NewWindowTest::server_ = nullptr;
+
+TEST_F(NewWindowTest, EachClickedRequestOpensABrowserWindowShowingThePage) {
+  struct Case {
+    const char* what;
+    const char* element;
+    std::string title;  // the new page's, and so its window's
+  };
+  // A link or form with a target of "_blank" opens without an opener, as the engine has it.
+  const Case cases[] = {
+      {"window.open from a click handler", "open", kSharedTitle},
+      {"link with target _blank", "blank", kNoOpenerTitle},
+      {"form with target _blank", "submit", kNoOpenerTitle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ClickElement(Pane(), c.element));
+    BrowserWindow* window = WaitForWindow(1, c.title);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle().utf8_string(), c.title);
+    EXPECT_TRUE(window->GetParent() == &window_->Frame()) << "not owned by the main window";
+    // The pane is alive and still shows its page.
+    EXPECT_EQ(Evaluate(Pane(), "document.title"), "Opener");
+    CloseAndWait(window);
+  }
+}
+
+TEST_F(NewWindowTest, WindowTakesThePlaceThePageAskedFor) {
+  ASSERT_TRUE(ClickElement(Pane(), "open"));
+  BrowserWindow* window = WaitForWindow(1, kSharedTitle);
+  ASSERT_NE(window, nullptr);
+  // Without a window manager the window is exactly where it was put.
+  EXPECT_EQ(window->GetClientSize(), wxSize(420, 310));
+  EXPECT_EQ(window->GetPosition(), wxPoint(200, 150));
+  EXPECT_EQ(Evaluate(window->View(), "window.innerWidth + 'x' + window.innerHeight"), "420x310");
+}
+
+TEST_F(NewWindowTest, PageClosesItsWindowWithWindowClose) {
+  ASSERT_TRUE(ClickElement(Pane(), "open"));
+  BrowserWindow* window = WaitForWindow(1, kSharedTitle);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(ClickElement(window->View(), "close"));
+  EXPECT_TRUE(RunUntil([] { return BrowserWindows().empty(); }));
+  EXPECT_EQ(Evaluate(Pane(), "document.title"), "Opener");
+}
+
+TEST_F(NewWindowTest, NewWindowOpensFurtherWindowsTheSameWay) {
+  ASSERT_TRUE(ClickElement(Pane(), "open"));
+  BrowserWindow* first = WaitForWindow(1, kSharedTitle);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(ClickElement(first->View(), "again"));
+  BrowserWindow* second = WaitForWindow(2, "Again, opener /opened.html");
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->GetParent() == &window_->Frame()) << "not owned by the main window";
+}
+
+TEST_F(NewWindowTest, RequestWithoutAClickStaysBlocked) {
+  const auto requests_before = server_->RequestedPaths().size();
+  window_->Pane().NavigateTo(server_->Url("/scripted.html"));
+  // The page ran its request: the engine answered it with no window.
+  ASSERT_TRUE(window_->WaitForTitle("Scripted: blocked")) << window_->Title();
+  EXPECT_FALSE(RunUntil([] { return !BrowserWindows().empty(); }, 1500));
+  const auto paths = server_->RequestedPaths();
+  EXPECT_EQ(std::count(paths.begin() + requests_before, paths.end(), "/opened.html"), 0);
+}
+
+TEST_F(NewWindowTest, NewWindowHasThePaneKeysAndRightClickRule) {
+  ASSERT_TRUE(ClickElement(Pane(), "counter"));
+  BrowserWindow* window = WaitForWindow(1, "L0 R0");
+  ASSERT_NE(window, nullptr);
+  WebKitWebView* view = window->View();
+  const wxPoint middle = window->ClientToScreen(wxPoint(250, 200));
+  ASSERT_TRUE(MoveMouseTo(middle));
+
+  // A right click, then a left one: once the left is counted, the right has been withheld.
+  ASSERT_TRUE(Xdotool("click 3"));
+  ASSERT_TRUE(Xdotool("click 1"));
+  EXPECT_TRUE(WaitForTitleOf(view, "L1 R0")) << TitleOf(view);
+
+  // F5 on the page: the server sees the page asked for again.
+  const auto paths = server_->RequestedPaths();
+  const auto counter_requests = std::count(paths.begin(), paths.end(), "/counter.html");
+  ASSERT_TRUE(Xdotool("key F5"));
+  EXPECT_TRUE(RunUntil([&] {
+    const auto now = server_->RequestedPaths();
+    return std::count(now.begin(), now.end(), "/counter.html") == counter_requests + 1;
+  }));
+  EXPECT_TRUE(WaitForTitleOf(view, "L0 R0")) << TitleOf(view);
+  // Ctrl+plus zooms this window's page, not the pane's.
+  ASSERT_TRUE(Xdotool("key ctrl+plus"));
+  EXPECT_TRUE(RunUntil([&] { return webkit_web_view_get_zoom_level(view) > 1.05; }));
+  EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(Pane()), 1.0);
+}
+
+TEST_F(NewWindowTest, NewWindowReadsAPageWithoutADeclaredEncodingAsGbkToo) {
+  ASSERT_TRUE(ClickElement(Pane(), "gbk"));
+  BrowserWindow* window = WaitForWindow(1, "GBK");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(webkit_web_view_get_settings(window->View()), webkit_web_view_get_settings(Pane()));
+  EXPECT_EQ(Evaluate(window->View(), "document.characterSet"), "GBK");
+  EXPECT_EQ(Evaluate(window->View(), "document.body.innerText"), "中文");
+}
+
+TEST_F(NewWindowTest, WindowOpenedForADownloadCloses) {
+  // The download itself is not this test's: it is cancelled as it starts, so nothing is written.
+  int downloads = 0;
+  WebKitWebContext* context = webkit_web_view_get_context(Pane());
+  const gulong handler = g_signal_connect(
+      context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, int* count) {
+        ++*count;
+        webkit_download_cancel(download);
+      }),
+      &downloads);
+  ASSERT_TRUE(ClickElement(Pane(), "download"));
+  bool opened = false;
+  EXPECT_TRUE(RunUntil([&] {
+    opened = opened || !BrowserWindows().empty();
+    return downloads == 1;
+  }));
+  EXPECT_TRUE(opened) << "the link opened no window";
+  EXPECT_TRUE(RunUntil([] { return BrowserWindows().empty(); })) << "the empty window stayed";
+  g_signal_handler_disconnect(context, handler);
+}
+
+TEST_F(NewWindowTest, ClosingTheOwnerClosesItsWindows) {
+  ASSERT_TRUE(ClickElement(Pane(), "open"));
+  ASSERT_NE(WaitForWindow(1, kSharedTitle), nullptr);
+  ASSERT_TRUE(ClickElement(Pane(), "blank"));
+  ASSERT_NE(WaitForWindow(2, kNoOpenerTitle), nullptr);
+  window_.reset();
+  EXPECT_TRUE(BrowserWindows().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::testing
