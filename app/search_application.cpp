@@ -5,10 +5,12 @@
 #include "app/UMain.h"
 #include "app/display_text.h"
 #include "app/error_box.h"
+#include "browser/engine_language.h"
 #include "browser/message_hook.h"
 #include "core/common/program_dir.h"
 
 void PrepareApplication(wxApp& app) {
+  quorvel::UseUserLanguageForEngineTexts();
   app.SetAppDisplayName(quorvel::ToDisplayText(quorvel::ApplicationTitle(quorvel::ExecutablePath())));
 }
 
