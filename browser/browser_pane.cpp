@@ -70,10 +70,10 @@ void BrowserPane::CreateView() {
   if (!view_) throw Error("The web browser engine is not available");
   view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
-  PrepareViewForDownloads(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
 
-  // The views of new windows are related to this one and share its settings.
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
+  PrepareViewForDownloads(page);
+  // The views of new windows are related to this one and share its settings.
   webkit_settings_set_default_charset(webkit_web_view_get_settings(page), kUndeclaredEncoding);
   AttachPageInput(page, view_);
   OpenNewWindowsInBrowserWindows(*view_, wxGetTopLevelParent(parent_));

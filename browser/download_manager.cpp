@@ -58,7 +58,8 @@ wxWindow* DialogParent() {
 }  // namespace
 
 void PrepareViewForDownloads(WebKitWebView* view) {
-  // Connected after the toolkit's own handler, which leaves answers to the engine.
+  // The toolkit's own policy handler is gone from the pane's view (new_window.cpp); this one decides
+  // answers and leaves navigations and new windows to the engine.
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   DownloadManager::Instance().Watch(webkit_web_view_get_context(view));
 }

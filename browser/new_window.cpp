@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <wx/app.h>
 #include <wx/display.h>
 #include <wx/nativewin.h>
 #include <wx/sizer.h>
@@ -10,6 +11,7 @@
 #include <wx/webview.h>
 
 #include "browser/browser_views.h"
+#include "browser/download_manager.h"
 #include "browser/page_input.h"
 #include "browser/window_placement.h"
 
@@ -77,6 +79,7 @@ BrowserWindow::BrowserWindow(WebKitWebView* opener, wxWindow* owner) : wxFrame(o
   SetSizer(sizer);
 
   AnswerCreate(view_, owner);
+  PrepareViewForDownloads(view_);
   AttachPageInput(view_, page_host);
   RegisterBrowserView(gtk_widget_get_parent(GTK_WIDGET(view_)));
   g_signal_connect(view_, "ready-to-show", G_CALLBACK(OnReadyToShow), this);
@@ -94,6 +97,10 @@ BrowserWindow::~BrowserWindow() {
   // it reports may reach a window that is gone.
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
+  if (download_) {
+    g_signal_handlers_disconnect_by_data(download_, this);
+    g_object_unref(download_);
+  }
 }
 
 void BrowserWindow::OnReadyToShow(WebKitWebView* view, BrowserWindow* window) {
@@ -107,7 +114,7 @@ void BrowserWindow::OnReadyToShow(WebKitWebView* view, BrowserWindow* window) {
   gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-void BrowserWindow::OnCloseRequested(WebKitWebView*, BrowserWindow* window) { window->Destroy(); }
+void BrowserWindow::OnCloseRequested(WebKitWebView*, BrowserWindow* window) { window->CloseSoon(); }
 
 void BrowserWindow::OnTitleChanged(WebKitWebView* view, void*, BrowserWindow* window) {
   // A page without a title is named by its address, as a browser names its tab.
@@ -120,26 +127,34 @@ void BrowserWindow::OnLoadChanged(WebKitWebView*, int load_event, BrowserWindow*
   if (load_event == WEBKIT_LOAD_COMMITTED) window->committed_ = true;
 }
 
+// The engine ends a load that became a download with this error, before or after it reports the
+// download; either way the window has nothing to show.
 int BrowserWindow::OnLoadFailed(WebKitWebView*, int, char*, GError* error, BrowserWindow* window) {
-  // The engine ends a load that became a download with this error.
   if (!window->committed_ && g_error_matches(error, WEBKIT_POLICY_ERROR,
                                              WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
-    window->load_became_download_ = true;
-    window->CloseWhenOnlyADownload();
+    window->Hide();
   }
   return FALSE;
 }
 
 void BrowserWindow::OnDownloadStarted(void*, WebKitDownload* download, BrowserWindow* window) {
-  if (webkit_download_get_web_view(download) != window->view_ || window->committed_) return;
-  window->download_started_ = true;
-  window->CloseWhenOnlyADownload();
+  if (webkit_download_get_web_view(download) != window->view_ || window->committed_ || window->download_)
+    return;
+  window->Hide();
+  // A browser closes a window opened for nothing but a download; this one waits for the download's
+  // end, so that the save dialog, which may belong to it, and the download itself are done with it.
+  window->download_ = WEBKIT_DOWNLOAD(g_object_ref(download));
+  g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), window);
 }
 
-void BrowserWindow::CloseWhenOnlyADownload() {
-  // A browser closes a window that was opened for nothing but a download. The download goes on without
-  // it once it has started; a view destroyed before then may take the download with it.
-  if (load_became_download_ && download_started_) Destroy();
+// Reported after a failure or a cancellation too.
+void BrowserWindow::OnDownloadFinished(WebKitDownload*, BrowserWindow* window) { window->CloseSoon(); }
+
+void BrowserWindow::CloseSoon() {
+  Destroy();
+  // The toolkit deletes the window when it is next idle; a hidden window gets no event that would
+  // bring that about.
+  wxWakeUpIdle();
 }
 
 void OpenNewWindowsInBrowserWindows(wxWebView& view, wxWindow* owner) {

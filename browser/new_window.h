@@ -13,11 +13,10 @@ namespace quorvel {
 // form with a target of "_blank", window.open from a click). Its view is related to the opener's: the
 // same page process, settings, cookies and session, so window.opener works. It shows once the page is
 // ready, placed and sized as the page asked within the screen's work area, and takes its title from
-// its page; window.close() closes it, and so does its first page turning into a download (a link to a
-// file with a target of "_blank") once the download has started, which leaves the window nothing to
-// show. It has the pane's keys and
-// right-click rule, and its own new-window requests open further windows the same way. The program's main
-// window owns it: it closes with the main window.
+// its page; window.close() closes it. When its first page turns into a download (a link to a file with
+// a target of "_blank") it has nothing to show: it hides, and closes once the download has ended. It
+// has the pane's keys, right-click rule and downloads, and its own new-window requests open further
+// windows the same way. The program's main window owns it: it closes with the main window.
 class BrowserWindow : public wxFrame {
  public:
   // Answers the engine's request for a new window from `opener`'s page: a hidden window holding a
@@ -37,14 +36,14 @@ class BrowserWindow : public wxFrame {
   static int OnLoadFailed(WebKitWebView* view, int load_event, char* uri, GError* error,
                           BrowserWindow* window);
   static void OnDownloadStarted(void* context, WebKitDownload* download, BrowserWindow* window);
-  void CloseWhenOnlyADownload();
+  static void OnDownloadFinished(WebKitDownload* download, BrowserWindow* window);
+  void CloseSoon();
 
   WebKitWebView* view_ = nullptr;
-  // Whether a page has ever been shown in the window; whether its first load became a download, and
-  // whether that download has started (the engine reports the two in either order).
+  // Whether a page has ever been shown in the window.
   bool committed_ = false;
-  bool load_became_download_ = false;
-  bool download_started_ = false;
+  // The download its first page turned into, held until it ends.
+  WebKitDownload* download_ = nullptr;
 };
 
 // Makes the toolkit's view answer its page's new-window requests with browser windows owned by

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "browser/download_manager.h"
 #include "browser/message_hook.h"
 #include "page_script.h"
 #include "pane_window.h"
@@ -268,25 +271,35 @@ TEST_F(NewWindowTest, NewWindowReadsAPageWithoutADeclaredEncodingAsGbkToo) {
   EXPECT_EQ(Evaluate(window->View(), "document.body.innerText"), "中文");
 }
 
-TEST_F(NewWindowTest, WindowOpenedForADownloadCloses) {
-  // The download itself is not this test's: it is cancelled as it starts, so nothing is written.
-  int downloads = 0;
-  WebKitWebContext* context = webkit_web_view_get_context(Pane());
-  const gulong handler = g_signal_connect(
-      context, "download-started", G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, int* count) {
-        ++*count;
-        webkit_download_cancel(download);
-      }),
-      &downloads);
+TEST_F(NewWindowTest, WindowOpenedForADownloadHidesAndClosesOnceTheDownloadEnds) {
+  // The program's downloads, with the save dialog answered as a user who cancels: nothing is written.
+  struct Asked {
+    std::string name;
+    std::size_t windows = 0;
+    bool shown = true;
+  } asked;
+  DownloadManager& downloads = DownloadManager::Instance();
+  downloads.SetDestinationAsker(
+      [&asked](const std::string&, const std::string& name) -> std::optional<std::string> {
+        asked.name = name;
+        const auto windows = BrowserWindows();
+        asked.windows = windows.size();
+        asked.shown = !windows.empty() && windows.front()->IsShown();
+        return std::nullopt;
+      });
+  struct PutTheDialogBack {
+    DownloadManager& downloads;
+    ~PutTheDialogBack() { downloads.SetDestinationAsker(nullptr); }
+  } put_back{downloads};
+
   ASSERT_TRUE(ClickElement(Pane(), "download"));
-  bool opened = false;
-  EXPECT_TRUE(RunUntil([&] {
-    opened = opened || !BrowserWindows().empty();
-    return downloads == 1;
-  }));
-  EXPECT_TRUE(opened) << "the link opened no window";
-  EXPECT_TRUE(RunUntil([] { return BrowserWindows().empty(); })) << "the empty window stayed";
-  g_signal_handler_disconnect(context, handler);
+  ASSERT_TRUE(RunUntil([&] { return !asked.name.empty(); }));
+  EXPECT_EQ(asked.name, "file.zip");
+  // While the user is asked, the window the link opened is still there (the dialog may belong to it),
+  // but out of sight.
+  EXPECT_EQ(asked.windows, 1u);
+  EXPECT_FALSE(asked.shown) << "the empty window stayed on screen";
+  EXPECT_TRUE(RunUntil([] { return BrowserWindows().empty(); })) << "the window outlived its download";
 }
 
 TEST_F(NewWindowTest, ClosingTheOwnerClosesItsWindows) {
