@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 #include <wx/gdicmn.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
@@ -109,11 +110,22 @@ class WindowActivation : public ::testing::Test {
   }
 
   // Every navigation the engine is asked to start in the pane, by its address.
+  // Every navigation the pane starts passes the engine's navigation policy once; the record leaves
+  // the decision to the handlers after it.
   void RecordNavigations() {
-    window_->Browser().View()->Bind(wxEVT_WEBVIEW_NAVIGATING, [this](wxWebViewEvent& event) {
-      navigations_.push_back(event.GetURL().utf8_string());
-      event.Skip();
-    });
+    g_signal_connect(window_->Browser().View()->GetNativeBackend(), "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                       if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                         WebKitNavigationAction* action =
+                             webkit_navigation_policy_decision_get_navigation_action(
+                                 WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                         static_cast<std::vector<std::string>*>(data)->push_back(
+                             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+                       }
+                       return FALSE;
+                     }),
+                     &navigations_);
   }
 
   // Gives the list an entry with a record of the test's own; the window owns it from here.
