@@ -76,6 +76,7 @@ std::vector<BodyCase> BodyCases() {
       {"chunk_size_in_upper_case_hex", kChunked, "A\r\n0123456789\r\n0\r\n\r\n", false, "0123456789", 0,
        true},
       {"chunk_size_before_a_blank", kChunked, "5 ext\r\nhello\r\n0\r\n\r\n", false, "hello", 0, true},
+      {"chunk_size_before_a_tab", kChunked, "5\text\r\nhello\r\n0\r\n\r\n", false, "hello", 0, true},
       {"chunk_data_holding_crlf", kChunked, "4\r\n\r\n\r\n\r\n0\r\n\r\n", false, "\r\n\r\n", 0, true},
       {"unreadable_size_ends_the_body", kChunked, "zz\r\nhello\r\n", false, "", 0, true},
       {"bytes_after_the_last_line", kChunked, "3\r\nabc\r\n0\r\n\r\nNEXT", false, "abc", 4, true},

@@ -82,6 +82,12 @@ TEST(FieldSplitterTest, SplitsByTheFieldRules) {
       {"\"\x81\"\"\"=y", {"\x81\"\"=y"}},
       {"a=\x81", {"a", "\x81"}},
       {"\x80=\xFF", {"\x80", "\xFF"}},
+      // The same past 64 bytes, where a line without blanks or quotes is scanned another way: a "=" that
+      // is a second byte stays inside its character there too, also across the scan's 16-byte steps.
+      {std::string(70, 'a') + "\x81\x3D=b", {std::string(70, 'a') + "\x81\x3D", "b"}},
+      {std::string(63, 'a') + "\x81\x3D" + std::string(30, 'c') + "=b",
+       {std::string(63, 'a') + "\x81\x3D" + std::string(30, 'c'), "b"}},
+      {std::string(70, 'a') + "\x81\x81=b", {std::string(70, 'a') + "\x81\x81", "b"}},
   };
   FieldSplitter splitter;
   for (const SplitCase& c : cases) {
