@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,25 @@ class WindowActivation : public ::testing::Test {
     return row;
   }
 
+  // Counts the double-clicks that reach a list, where the window takes them: on the list and on its
+  // inner window. Counted before the window's own handler, which still runs; the count outlives this
+  // object, as the handlers stay bound to the list.
+  class DoubleClicksOn {
+   public:
+    explicit DoubleClicksOn(wxListCtrl* list) {
+      const auto count = [count = count_](wxMouseEvent& event) {
+        ++*count;
+        event.Skip();
+      };
+      list->Bind(wxEVT_LEFT_DCLICK, count);
+      for (wxWindow* child : list->GetChildren()) child->Bind(wxEVT_LEFT_DCLICK, count);
+    }
+    int count() const { return *count_; }
+
+   private:
+    std::shared_ptr<int> count_ = std::make_shared<int>(0);
+  };
+
   std::string Title() const { return window_->GetTitle().utf8_string(); }
   std::string PageTitle() const { return window_->Browser().View()->GetCurrentTitle().utf8_string(); }
 
@@ -174,13 +194,19 @@ TEST_F(WindowActivation, EntriesOpenByTheirAccessKindAndNameTheWindow) {
   EXPECT_EQ(window_->Browser().View()->GetCurrentURL().utf8_string(),
             PageFolder("127.0.0.1", PublisherPort()) + PercentEncoded("介绍页") + ".html");
 
-  // Any other access kind opens nothing; only the title follows.
+  // Any other access kind opens nothing; only the title follows. The title shows that the double-click
+  // was taken; then neither server may be asked for anything, nor the page change, within a second.
   const std::size_t requests = sites.RequestedPaths().size();
+  const int publisher_requests = publisher.Requests();
   DoubleClickRow(window_->FirstList(), 2);
-  EXPECT_TRUE(WaitUntil([this] { return Title() == TitleNaming("只改标题"); })) << Title();
-  Settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(PageTitle(), "publisher page");
-  EXPECT_EQ(sites.RequestedPaths().size(), requests);
+  ASSERT_TRUE(WaitUntil([this] { return Title() == TitleNaming("只改标题"); })) << Title();
+  EXPECT_FALSE(WaitUntil(
+      [&] {
+        return sites.RequestedPaths().size() != requests || publisher.Requests() != publisher_requests ||
+               PageTitle() != "publisher page";
+      },
+      std::chrono::milliseconds(1000)))
+      << "requested " << sites.RequestedPaths().size() - requests << " from the site, page " << PageTitle();
 }
 
 TEST_F(WindowActivation, ThePublishersOwnEntryOfflineShowsTheIntroductionPage) {
@@ -240,11 +266,15 @@ TEST_F(WindowActivation, ADoubleClickWithNothingSelectedChangesNothing) {
   window_->Tabs()->SetSelection(1);
   Settle();
   ASSERT_EQ(list->GetSelectedItemCount(), 0);
-  // Below the last entry of the list: an empty part of it.
+  const DoubleClicksOn double_clicks(list);
+  // Below the last entry of the list: an empty part of it. The double-click must reach the list; then
+  // neither the title nor the pane may change within a second.
   DoubleClickAt(list->ClientToScreen(wxPoint(40, list->GetClientSize().y - 20)));
-  Settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(Title(), kWindowCaption);
-  EXPECT_FALSE(window_->Browser().HasDocument());
+  ASSERT_TRUE(WaitUntil([&] { return double_clicks.count() > 0; }))
+      << "the double-click never reached the list";
+  EXPECT_FALSE(WaitUntil([&] { return Title() != kWindowCaption || window_->Browser().HasDocument(); },
+                         std::chrono::milliseconds(1000)))
+      << Title();
 }
 
 TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
