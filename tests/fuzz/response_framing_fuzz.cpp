@@ -3,12 +3,11 @@
 // a time. The first byte's low bit says whether the server then closes the connection in order.
 //
 // Holds: each step takes no more than it is offered and makes progress until the framer is done; the
-// framer's body is a part of what it was offered; the head ends where the first empty line ends and
-// the body is what the framing gives when worked out on the whole answer at once (below); the body is
-// complete only when its framing says so (the announced length reached, the last chunk read, or the
-// orderly close of a body framed by it); every way of cutting the answer gives the same result.
+// framer's body is a part of what it was offered; the head, the framing and the body are what the
+// plain model of the rules (tests/support/response_rules_model) makes of the whole answer at once: the
+// body is complete only when its framing says so (the announced length reached, the last chunk read, or
+// the orderly close of a body framed by it); every way of cutting the answer gives the same result.
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,9 +16,9 @@
 #include <string_view>
 
 #include "core/refresh/body_framer.h"
-#include "core/refresh/head_line_reader.h"
 #include "core/refresh/response_head_parser.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/support/response_rules_model.h"
 
 namespace quorvel {
 namespace {
@@ -106,101 +105,33 @@ Result Frame(std::string_view answer, bool orderly_close, std::size_t largest_pi
   return result;
 }
 
-// ---- The same answer worked out at once, from the whole text. ----
-
-// The line at `at` up to its LF, without the LF and a CR before it; nothing when the text ends first.
-// A line longer than the limit is reported as soon as the text shows it.
-enum class LineEnd { kLine, kNeedMore, kTooLong };
-LineEnd LineAt(std::string_view text, std::size_t& at, std::string_view& line) {
-  const std::size_t lf = text.find('\n', at);
-  if (lf == std::string_view::npos) {
-    return text.size() - at > kMaxHeadLineBytes + 1 ? LineEnd::kTooLong : LineEnd::kNeedMore;
+// What the plain model of the rules makes of the whole answer at once: the head, the framing it
+// chooses from the head's values, and the body.
+void ExpectAsTheModelSays(std::string_view answer, bool orderly_close, const Result& got) {
+  const test_support::ModelHead head = test_support::ModelReadHead(answer);
+  switch (head.end) {
+    case test_support::ModelHeadEnd::kComplete:
+      FUZZ_CHECK(got.head_result == ResponseHeadParser::Result::kComplete);
+      break;
+    case test_support::ModelHeadEnd::kLineTooLong:
+      FUZZ_CHECK(got.head_result == ResponseHeadParser::Result::kLineTooLong);
+      return;
+    case test_support::ModelHeadEnd::kNeedMore:
+      FUZZ_CHECK(got.head_result == ResponseHeadParser::Result::kNeedMore);
+      return;
   }
-  line = text.substr(at, lf - at);
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  if (line.size() > kMaxHeadLineBytes) return LineEnd::kTooLong;
-  at = lf + 1;
-  return LineEnd::kLine;
-}
-
-// Where the head ends (just after the first empty line), or nothing.
-std::optional<std::size_t> HeadEnd(std::string_view answer) {
-  std::size_t at = 0;
-  std::string_view line;
-  while (LineAt(answer, at, line) == LineEnd::kLine) {
-    if (line.empty()) return at;
-  }
-  return std::nullopt;
-}
-
-// The chunk size: the hexadecimal digits before the first blank, tab or ";", 0 when they are not one
-// number of at most 64 bits.
-std::uint64_t ChunkSize(std::string_view line) {
-  line = line.substr(0, line.find_first_of(" \t;"));
-  if (line.empty() || line.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return 0;
-  line.remove_prefix(std::min(line.size(), line.find_first_not_of('0')));
-  if (line.size() > 16) return 0;
-  std::uint64_t size = 0;
-  std::from_chars(line.data(), line.data() + line.size(), size, 16);
-  return size;
-}
-
-void ExpectChunkedBody(std::string_view rest, const Result& got) {
-  std::string body;
-  bool complete = false;
-  bool broken = false;
-  std::size_t at = 0;
-  std::string_view line;
-  for (;;) {
-    const LineEnd size_line = LineAt(rest, at, line);
-    broken = size_line == LineEnd::kTooLong;
-    if (size_line != LineEnd::kLine) break;
-    const std::uint64_t size = ChunkSize(line);
-    if (size == 0) {
-      complete = true;
-      break;
-    }
-    const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(size, rest.size() - at));
-    body.append(rest.substr(at, taken));
-    at += taken;
-    if (taken < size) break;
-    const LineEnd data_end = LineAt(rest, at, line);
-    broken = data_end == LineEnd::kTooLong;
-    if (data_end != LineEnd::kLine) break;
-  }
-  FUZZ_CHECK(got.body == body);
-  FUZZ_CHECK(got.complete == complete);
-  FUZZ_CHECK(got.broken == broken);
-}
-
-void ExpectAsWorkedOut(std::string_view answer, bool orderly_close, const Result& got) {
-  const std::optional<std::size_t> head_end = HeadEnd(answer);
-  FUZZ_CHECK(head_end.has_value() == (got.head_result == ResponseHeadParser::Result::kComplete));
-  if (!head_end) return;
-  FUZZ_CHECK(got.head_bytes == *head_end);
-  const std::string_view rest = answer.substr(*head_end);
-  FUZZ_CHECK(got.body.size() <= rest.size());
-  switch (got.framing) {
-    case BodyFraming::kContentLength: {
-      const std::uint64_t length = std::stoull(*got.content_length);
-      FUZZ_CHECK(length >= 1);
-      FUZZ_CHECK(got.body ==
-                 rest.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(length, rest.size()))));
-      FUZZ_CHECK(got.complete == (rest.size() >= length));
-      break;
-    }
-    case BodyFraming::kChunked:
-      FUZZ_CHECK(got.transfer_encoding.has_value());
-      ExpectChunkedBody(rest, got);
-      break;
-    case BodyFraming::kUntilClose:
-      FUZZ_CHECK(got.body == rest);
-      FUZZ_CHECK(got.complete == orderly_close);
-      break;
-    case BodyFraming::kEmpty:
-      FUZZ_CHECK(got.body.empty() && got.complete);
-      break;
-  }
+  FUZZ_CHECK(got.head_bytes == head.bytes);
+  FUZZ_CHECK(got.status == head.status);
+  FUZZ_CHECK(got.has_location == head.has_location);
+  FUZZ_CHECK(got.content_length == head.content_length);
+  FUZZ_CHECK(got.transfer_encoding == head.transfer_encoding);
+  const FramingChoice framing = test_support::ModelChooseFraming(head.content_length, head.transfer_encoding);
+  FUZZ_CHECK(got.framing == framing.framing);
+  const test_support::ModelBody body =
+      test_support::ModelFrameBody(framing, answer.substr(head.bytes), orderly_close);
+  FUZZ_CHECK(got.body == body.body);
+  FUZZ_CHECK(got.complete == body.complete);
+  FUZZ_CHECK(got.broken == body.broken);
 }
 
 }  // namespace
@@ -213,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const Result whole = Frame(answer, orderly_close, answer.size() + 1, 0);
-  ExpectAsWorkedOut(answer, orderly_close, whole);
+  ExpectAsTheModelSays(answer, orderly_close, whole);
   FUZZ_CHECK(Frame(answer, orderly_close, 1, 0) == whole);
   FUZZ_CHECK(Frame(answer, orderly_close, 1 + data[0] % 97, data[0]) == whole);
   return 0;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/response_rules_model.h"
+
 namespace quorvel {
 namespace {
 
@@ -48,6 +50,10 @@ TEST(ChooseFramingTest, LengthThenChunkedThenCloseThenEmpty) {
     const FramingChoice choice = ChooseFraming(HeadWith(c.content_length, c.transfer_encoding));
     EXPECT_EQ(FramingName(choice.framing), FramingName(c.framing));
     EXPECT_EQ(choice.length, c.length);
+    // The fuzz targets judge by the plain model of the rules: it must read each row the same.
+    const FramingChoice model = test_support::ModelChooseFraming(c.content_length, c.transfer_encoding);
+    EXPECT_EQ(FramingName(model.framing), FramingName(c.framing));
+    EXPECT_EQ(model.length, c.length);
   }
 }
 
@@ -126,6 +132,15 @@ TEST_P(BodyFramerTest, WholeInputAndOneByteAtATime) {
     EXPECT_EQ(framer.Complete(), c.complete);
     EXPECT_EQ(framer.Broken(), c.broken);
   }
+}
+
+// The fuzz targets judge by the plain model of the rules: it must read each row the same.
+TEST_P(BodyFramerTest, TheModelOfTheRulesAgrees) {
+  const BodyCase& c = GetParam();
+  const test_support::ModelBody model = test_support::ModelFrameBody(c.framing, c.bytes, c.closes);
+  EXPECT_EQ(model.body, c.body);
+  EXPECT_EQ(model.complete, c.complete);
+  EXPECT_EQ(model.broken, c.broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, BodyFramerTest, ::testing::ValuesIn(BodyCases()),

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/response_rules_model.h"
+
 namespace quorvel {
 namespace {
 
@@ -95,6 +97,24 @@ TEST_P(ResponseHeadParserTest, OneByteAtATime) {
   if (c.result != Result::kComplete) return;
   EXPECT_EQ(used, c.head.size());
   ExpectHead(c, parser);
+}
+
+// The fuzz targets judge by the plain model of the rules: it must read each row the same.
+TEST_P(ResponseHeadParserTest, TheModelOfTheRulesAgrees) {
+  const HeadCase& c = GetParam();
+  const test_support::ModelHead model = test_support::ModelReadHead(c.head + c.after);
+  const test_support::ModelHeadEnd end = c.result == Result::kComplete ? test_support::ModelHeadEnd::kComplete
+                                         : c.result == Result::kLineTooLong
+                                             ? test_support::ModelHeadEnd::kLineTooLong
+                                             : test_support::ModelHeadEnd::kNeedMore;
+  ASSERT_EQ(model.end, end);
+  if (c.result != Result::kComplete) return;
+  EXPECT_EQ(model.bytes, c.head.size());
+  EXPECT_EQ(model.status_line, c.status_line);
+  EXPECT_EQ(model.status, c.status);
+  EXPECT_EQ(model.has_location, c.has_location);
+  EXPECT_EQ(model.content_length, c.content_length);
+  EXPECT_EQ(model.transfer_encoding, c.transfer_encoding);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heads, ResponseHeadParserTest, ::testing::ValuesIn(HeadCases()),
