@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/sitelist/site_list_reader.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_directory.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ class CountingSink : public quorvel::SiteListSink {
 };
 
 // A list shaped like the real one: GBK names, bare host names, CR LF line ends, a comment now and then.
-std::string GenerateList(const quorvel::testing::TempDir& dir) {
+std::string GenerateList(const quorvel::test_support::TempDirectory& dir) {
   const char* names[] = {"\xCB\xBD\xB7\xFE\xB7\xA2\xB2\xBC\xCD\xF8", "\xD0\xC2\xBF\xAA\xB4\xAB\xC6\xE6",
                          "\xC2\xDB\xCC\xB3", "\xD6\xD0\xCE\xC4\xBE\xAB\xC6\xB7\xB7\xFE"};
   std::string text;
@@ -99,7 +99,7 @@ long CountLines(const std::string& path) {
 }  // namespace
 
 int main() {
-  const quorvel::testing::TempDir dir;
+  const quorvel::test_support::TempDirectory dir;
   const std::string path = GenerateList(dir);
   std::cout << "list: " << kLines << " lines, "
             << std::ifstream(path, std::ios::ate | std::ios::binary).tellg() << " bytes; median of " << kRuns

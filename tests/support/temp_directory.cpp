@@ -21,6 +21,14 @@ TempDirectory::~TempDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::string TempDirectory::Write(std::string_view name, std::string_view bytes) const {
+  const std::string file = path_ + std::string(name);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + file);
+  return file;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& content) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quorvel::test_support {
 
@@ -14,6 +15,9 @@ class TempDirectory {
 
   // Ends with "/".
   const std::string& path() const { return path_; }
+
+  // Writes `bytes` exactly to the file `name` in the directory and returns the file's path.
+  std::string Write(std::string_view name, std::string_view bytes) const;
 
  private:
   std::string path_;

@@ -5,10 +5,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,8 +14,10 @@
 #include <string>
 
 #include "core/builtin/builtin_content.h"
-#include "core/common/errors.h"
 #include "core/builtin/resource_file_writer.h"
+#include "core/common/errors.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
@@ -40,45 +40,22 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // Runs `body` in a forked child and returns the message of the Error it raised, or "no error".
 std::string MessageFromChild(const std::function<void()>& body) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    std::string message = "no error";
-    try {
-      body();
-    } catch (const Error& error) {
-      message = error.what();
-    } catch (const std::exception& other) {
-      message = std::string("unexpected: ") + other.what();
-    }
-    const ssize_t ignored = ::write(pipe_ends[1], message.data(), message.size());
-    (void)ignored;
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return message;
+  return test_support::RunInChild([&](std::string& message) {
+           message = "no error";
+           try {
+             body();
+           } catch (const Error& error) {
+             message = error.what();
+           }
+           return 0;
+         })
+      .message;
 }
 
 class ExtractBuiltInListTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvel-extract-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    list_path_ = (dir_ / "Website_sffb.txt").string();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
-  std::string list_path_;
+  test_support::TempDirectory dir_;
+  std::string list_path_ = dir_.path() + "Website_sffb.txt";
 };
 
 TEST_F(ExtractBuiltInListTest, WritesTheCopyByteForByte) {
@@ -93,9 +70,9 @@ TEST_F(ExtractBuiltInListTest, ReplacesALongerFileWithNoTraceOfIt) {
 }
 
 TEST_F(ExtractBuiltInListTest, MissingItemTouchesNoFile) {
-  const fs::path absent = dir_ / "absent.txt";
+  const std::string absent = dir_.path() + "absent.txt";
   try {
-    WriteResourceToFile("DownFile", "Nope", absent.string());
+    WriteResourceToFile("DownFile", "Nope", absent);
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Resource Nope not found");
@@ -108,10 +85,10 @@ TEST_F(ExtractBuiltInListTest, MissingItemTouchesNoFile) {
 }
 
 TEST_F(ExtractBuiltInListTest, UnwritableDirectoryGivesTheCreationMessage) {
-  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
   const std::string message = MessageFromChild([&] {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) throw std::runtime_error("cannot drop privileges");
+    if (!test_support::BecomeNobody()) throw std::runtime_error("cannot become user 65534");
     ExtractBuiltInList(list_path_);
   });
   EXPECT_EQ(message, "Cannot create file \"" + list_path_ + "\". Permission denied");

@@ -1,30 +1,28 @@
 #include "core/sitelist/site_list_reader.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/common/errors.h"
 #include "core/common/gbk_text.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
 using namespace std::string_literals;
 using Transcript = std::vector<std::string>;
-using testing::TempDir;
+using test_support::TempDirectory;
 
 // Printable ASCII as it stands, every other byte as \xHH, so that a failure shows the exact bytes.
 std::string Escaped(std::string_view bytes) {
@@ -167,7 +165,7 @@ std::vector<ListCase> ListCases() {
 }
 
 TEST(SiteListReaderTest, ReadsListFiles) {
-  const TempDir dir;
+  const TempDirectory dir;
   for (const ListCase& c : ListCases()) {
     const std::string path = dir.Write("Website_sffb.txt", c.file);
     RecordingSink whole_reads;
@@ -199,7 +197,7 @@ TEST(SiteListReaderTest, NamesAndAddressesOfEveryLengthAreCutAtTheirLimits) {
                        (name.size() > 31 ? " name-cut" : "") + (url.size() > 63 ? " url-cut" : ""));
   }
   expected.push_back(std::to_string(expected.size() + 1) + " end: end of file");
-  const TempDir dir;
+  const TempDirectory dir;
   RecordingSink sink;
   ASSERT_TRUE(ReadSiteList(dir.Write("Website_sffb.txt", file), sink));
   EXPECT_EQ(sink.events, expected);
@@ -209,7 +207,7 @@ TEST(SiteListReaderTest, LfAndCrLfLineEndsReadTheSame) {
   const std::string lf = ";list\n\xD6\xD0=a.com=0=1\n\"b c\"=b.com=1=0\nshort\nd=d.com=1=1\n\nx=y=0=0\n";
   std::string crlf;
   for (const char c : lf) crlf += c == '\n' ? "\r\n" : std::string(1, c);
-  const TempDir dir;
+  const TempDirectory dir;
   RecordingSink from_lf;
   RecordingSink from_crlf;
   ASSERT_TRUE(ReadSiteList(dir.Write("lf.txt", lf), from_lf));
@@ -219,57 +217,34 @@ TEST(SiteListReaderTest, LfAndCrLfLineEndsReadTheSame) {
 }
 
 TEST(SiteListReaderTest, NoFileIsNoListAndNoError) {
-  const TempDir dir;
+  const TempDirectory dir;
   RecordingSink sink;
-  EXPECT_FALSE(ReadSiteList((dir.path() / "Website_sffb.txt").string(), sink));
-  std::filesystem::create_directory(dir.path() / "Website_sffb.txt");
-  EXPECT_FALSE(ReadSiteList((dir.path() / "Website_sffb.txt").string(), sink));
+  EXPECT_FALSE(ReadSiteList(dir.path() + "Website_sffb.txt", sink));
+  std::filesystem::create_directory(dir.path() + "Website_sffb.txt");
+  EXPECT_FALSE(ReadSiteList(dir.path() + "Website_sffb.txt", sink));
   EXPECT_TRUE(sink.events.empty());
 }
 
-// Runs `work` in a child process as the unprivileged user 65534 and returns what it wrote back.
-std::string RunAsNobody(const std::function<std::string()>& work) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return "pipe failed";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string answer;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      answer = "cannot become user 65534";
-    } else {
-      answer = work();
-    }
-    const ssize_t written = ::write(pipe_fds[1], answer.data(), answer.size());
-    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
-  }
-  ::close(pipe_fds[1]);
-  std::string answer;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, count);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return answer;
-}
-
 TEST(SiteListReaderTest, UnreadableFileIsAccessDenied) {
-  const TempDir dir;
+  const TempDirectory dir;
   std::filesystem::permissions(dir.path(),
                                std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
   const std::string path = dir.Write("Website_sffb.txt", "a=b=0=1\r\n");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-  const std::string outcome = RunAsNobody([&path] {
+  const test_support::ChildResult child = test_support::RunInChild([&path](std::string& message) {
+    if (::geteuid() == 0 && !test_support::BecomeNobody()) return 2;
     RecordingSink sink;
     try {
       const bool found = ReadSiteList(path, sink);
-      return std::string(found ? "read " : "no file ") + std::to_string(sink.events.size()) + " events";
+      message = std::string(found ? "read " : "no file ") + std::to_string(sink.events.size()) + " events";
     } catch (const InOutError& error) {
-      return std::to_string(error.Code()) + " " + error.what() + ", " + std::to_string(sink.events.size()) +
-             " events";
+      message = std::to_string(error.Code()) + " " + error.what() + ", " +
+                std::to_string(sink.events.size()) + " events";
     }
+    return 0;
   });
-  EXPECT_EQ(outcome, std::to_string(EACCES) + " File access denied, 0 events");
+  ASSERT_EQ(child.exit_code, 0) << "cannot become user 65534";
+  EXPECT_EQ(child.message, std::to_string(EACCES) + " File access denied, 0 events");
 }
 
 // A writer of the list file holds an exclusive lock while it writes.
@@ -292,7 +267,7 @@ class LockedFile {
 };
 
 TEST(SiteListReaderTest, FileLockedByAWriterIsNotRead) {
-  const TempDir dir;
+  const TempDirectory dir;
   const std::string path = dir.Write("Website_sffb.txt", "a=b=0=1\r\n");
   const LockedFile writer(path, LOCK_EX);
   ASSERT_TRUE(writer.locked());
@@ -309,7 +284,7 @@ TEST(SiteListReaderTest, FileLockedByAWriterIsNotRead) {
 
 // While the list is read, others may read it too, but no writer gets its lock.
 TEST(SiteListReaderTest, FileIsSharedForReadingOnlyWhileRead) {
-  const TempDir dir;
+  const TempDirectory dir;
   const std::string path = dir.Write("Website_sffb.txt", "a=b=0=1\r\nc=d=0=1\r\n");
   class ProbingSink : public RecordingSink {
    public:
@@ -334,7 +309,7 @@ TEST(SiteListReaderTest, FileIsSharedForReadingOnlyWhileRead) {
 }
 
 TEST(SiteListReaderTest, ReadFailureKeepsTheEntriesBeforeIt) {
-  const TempDir dir;
+  const TempDirectory dir;
   const std::string first_lines = "a=b=0=1\r\n;c\r\nd=e=1=1\r\n";
   const std::string path = dir.Write("Website_sffb.txt", first_lines + "f=g=0=0\r\n");
   std::size_t delivered = 0;
