@@ -2,57 +2,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_directory.h"
+#include "tests/tools/run_sitelist.h"
 
 namespace quorvel {
 namespace {
 
-using testing::TempDir;
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-ToolRun RunSitelist(const TempDir& dir, std::vector<std::string> args) {
-  const std::string out_path = (dir.path() / "stdout").string();
-  const std::string err_path = (dir.path() / "stderr").string();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    std::vector<char*> argv{const_cast<char*>(SITELIST_PATH)};
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execv(SITELIST_PATH, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ToolRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(out_path);
-  run.err = Slurp(err_path);
-  return run;
-}
+using test_support::ProgramRun;
+using test_support::TempDirectory;
 
 // A list with something of every kind: comment, entries on both tabs, a cut name, a caption that needs
 // JSON escapes, a byte that is no GBK character, a skipped line, and an entry after the empty line.
@@ -67,8 +29,8 @@ const std::string kList =
     "after=e.com=0=0\r\n";
 
 TEST(CheckCommandTest, JsonShowsEveryLineTheProgramReads) {
-  const TempDir dir;
-  const ToolRun run = RunSitelist(dir, {"check", "--json", dir.Write("list.txt", kList)});
+  const TempDirectory dir;
+  const ProgramRun run = RunSitelist({"check", "--json", dir.Write("list.txt", kList)});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(
@@ -91,8 +53,8 @@ TEST(CheckCommandTest, JsonShowsEveryLineTheProgramReads) {
 }
 
 TEST(CheckCommandTest, JsonTellsTheEndOfTheFile) {
-  const TempDir dir;
-  const ToolRun run = RunSitelist(dir, {"check", dir.Write("list.txt", "a=b=0=0\nshort"), "--json"});
+  const TempDirectory dir;
+  const ProgramRun run = RunSitelist({"check", dir.Write("list.txt", "a=b=0=0\nshort"), "--json"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(
       run.out,
@@ -103,8 +65,8 @@ TEST(CheckCommandTest, JsonTellsTheEndOfTheFile) {
 }
 
 TEST(CheckCommandTest, TextReportShowsEntriesWarningsAndTheEnd) {
-  const TempDir dir;
-  const ToolRun run = RunSitelist(dir, {"check", dir.Write("list.txt", kList)});
+  const TempDirectory dir;
+  const ProgramRun run = RunSitelist({"check", dir.Write("list.txt", kList)});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   const char* expected_lines[] = {
       "line 1: comment\n",
@@ -122,9 +84,9 @@ TEST(CheckCommandTest, TextReportShowsEntriesWarningsAndTheEnd) {
 }
 
 TEST(CheckCommandTest, TextReportWarnsOfBlankSplitAndCutAddress) {
-  const TempDir dir;
+  const TempDirectory dir;
   const std::string list = "my site=a.com=0=0\r\nx=" + std::string(64, 'u') + "=1=1\r\n";
-  const ToolRun run = RunSitelist(dir, {"check", dir.Write("list.txt", list)});
+  const ProgramRun run = RunSitelist({"check", dir.Write("list.txt", list)});
   EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(run.out.find("line 1: entry on tab 1: name \"my\", address \"site\", category 0, access 0\n"
                          "  warning: a blank separated two fields"),
@@ -137,8 +99,8 @@ TEST(CheckCommandTest, TextReportWarnsOfBlankSplitAndCutAddress) {
 }
 
 TEST(CheckCommandTest, UnreadableFileExitsWithOneAndTheLoadersMessage) {
-  const TempDir dir;
-  ToolRun run = RunSitelist(dir, {"check", "--json", (dir.path() / "missing.txt").string()});
+  const TempDirectory dir;
+  ProgramRun run = RunSitelist({"check", "--json", dir.path() + "missing.txt"});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("File not found"), std::string::npos) << run.err;
@@ -146,7 +108,7 @@ TEST(CheckCommandTest, UnreadableFileExitsWithOneAndTheLoadersMessage) {
   const std::string path = dir.Write("locked.txt", "a=b=0=0\r\n");
   const int writer = ::open(path.c_str(), O_RDWR);
   ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-  run = RunSitelist(dir, {"check", path});
+  run = RunSitelist({"check", path});
   ::close(writer);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
@@ -154,12 +116,12 @@ TEST(CheckCommandTest, UnreadableFileExitsWithOneAndTheLoadersMessage) {
 }
 
 TEST(CheckCommandTest, WrongUsageExitsWithTwoAndTheUsage) {
-  const TempDir dir;
+  const TempDirectory dir;
   const std::string file = dir.Write("list.txt", "a=b=0=0");
   const std::vector<std::vector<std::string>> wrong = {
       {"check"}, {"check", "--json"}, {"check", file, file}, {"check", "--xml", file}, {"checks", file}, {}};
   for (const auto& args : wrong) {
-    const ToolRun run = RunSitelist(dir, args);
+    const ProgramRun run = RunSitelist(args);
     EXPECT_EQ(run.exit_code, 2) << ::testing::PrintToString(args);
     EXPECT_EQ(run.out, "") << ::testing::PrintToString(args);
     EXPECT_NE(run.err.find("usage: quorvel-sitelist check [--json] FILE"), std::string::npos)
@@ -168,8 +130,7 @@ TEST(CheckCommandTest, WrongUsageExitsWithTwoAndTheUsage) {
 }
 
 TEST(CheckCommandTest, HelpExplainsTheListFormat) {
-  const TempDir dir;
-  const ToolRun run = RunSitelist(dir, {"--help"});
+  const ProgramRun run = RunSitelist({"--help"});
   EXPECT_EQ(run.exit_code, 0);
   for (const char* topic :
        {"name=address=category=access", "GBK", "first empty line", "double quotes", "31 bytes"}) {

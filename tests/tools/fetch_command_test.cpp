@@ -1,75 +1,24 @@
 // quorvel-sitelist fetch, run as a publisher runs it, against a scripted server on loopback.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_directory.h"
+#include "tests/tools/run_sitelist.h"
 
 namespace quorvel {
 namespace {
 
 using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
+using test_support::ProgramRun;
 using test_support::ReadWholeFile;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
-
-struct ToolRun {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-ToolRun RunSitelist(const std::vector<std::string>& args) {
-  int out_pipe[2];
-  int err_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    ::close(out_pipe[0]);
-    ::close(err_pipe[0]);
-    std::vector<char*> argv{const_cast<char*>(SITELIST_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(SITELIST_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  ToolRun run;
-  pollfd outputs[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  std::string* texts[2] = {&run.out, &run.err};
-  for (int open = 2; open > 0;) {
-    if (::poll(outputs, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (outputs[i].fd < 0 || outputs[i].revents == 0) continue;
-      char chunk[4096];
-      const ssize_t got = ::read(outputs[i].fd, chunk, sizeof chunk);
-      if (got > 0) {
-        texts[i]->append(chunk, static_cast<std::size_t>(got));
-      } else {
-        ::close(outputs[i].fd);
-        outputs[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  return run;
-}
 
 struct FetchCase {
   std::string name;
@@ -87,8 +36,8 @@ TEST_P(FetchJsonTest, ReportsTheRefresh) {
   TempDirectory directory;
   LoopbackHttpServer server(c.script);
 
-  const ToolRun run = RunSitelist({"fetch", "--host", "127.0.0.1", "--port", std::to_string(server.port()),
-                                   "--dir", directory.path(), "--json"});
+  const ProgramRun run = RunSitelist({"fetch", "--host", "127.0.0.1", "--port", std::to_string(server.port()),
+                                      "--dir", directory.path(), "--json"});
 
   std::string json = c.json;
   const std::string path = directory.path() + "Website_sffb.txt";
@@ -124,19 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FetchCommandTest, NoConnectionHasNoStatus) {
   TempDirectory directory;
-  // A port bound without listening refuses connections.
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const test_support::RefusingPort refusing;
 
-  const ToolRun run =
-      RunSitelist({"fetch", "--host", "127.0.0.1", "--port", std::to_string(ntohs(address.sin_port)), "--dir",
-                   directory.path(), "--json"});
-  ::close(fd);
+  const ProgramRun run = RunSitelist({"fetch", "--host", "127.0.0.1", "--port",
+                                      std::to_string(refusing.port()), "--dir", directory.path(), "--json"});
 
   EXPECT_EQ(run.exit_code, 3);
   EXPECT_EQ(run.out, R"({"online":false,"status":null,"outcome":"no connection","bytes":0,"file":null})"
@@ -148,7 +88,7 @@ TEST(FetchCommandTest, FileThatCannotBeCreatedIsAnErrorBeforeConnecting) {
   LoopbackHttpServer server({ServerStep::Send(OkWithLength("list"))});
   const std::string missing = directory.path() + "missing";
 
-  const ToolRun run = RunSitelist(
+  const ProgramRun run = RunSitelist(
       {"fetch", "--host", "127.0.0.1", "--port", std::to_string(server.port()), "--dir", missing, "--json"});
 
   EXPECT_EQ(run.exit_code, 1);
@@ -164,7 +104,7 @@ TEST(FetchCommandTest, TextReportTellsWhy) {
       {ServerStep::Send("HTTP/1.1 301 Moved Permanently\r\nLocation: /elsewhere\r\n"
                         "Content-Length: 0\r\n\r\n")});
 
-  const ToolRun run = RunSitelist(
+  const ProgramRun run = RunSitelist(
       {"fetch", "--host", "127.0.0.1", "--port", std::to_string(server.port()), "--dir", directory.path()});
 
   EXPECT_EQ(run.exit_code, 3);
@@ -182,7 +122,7 @@ TEST(FetchCommandTest, WrongUsage) {
       {"fetch", "--host"},      {"fetch", "--bogus"},         {"fetch", "extra"},
   };
   for (const auto& args : wrong) {
-    const ToolRun run = RunSitelist(args);
+    const ProgramRun run = RunSitelist(args);
     EXPECT_EQ(run.exit_code, 2) << args.back();
     EXPECT_NE(run.err.find("usage: quorvel-sitelist fetch"), std::string::npos) << args.back();
     EXPECT_EQ(run.out, "");

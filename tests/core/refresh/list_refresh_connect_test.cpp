@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "tests/support/child_process.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -34,25 +35,6 @@ sockaddr_in Loopback(std::uint16_t port) {
   address.sin_port = htons(port);
   return address;
 }
-
-// A socket bound to a loopback port without listening: connections to the port are refused, and no
-// other program can take the port while the socket is held.
-class ClosedPort {
- public:
-  ClosedPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~ClosedPort() { ::close(fd_); }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_;
-  std::uint16_t port_ = 0;
-};
 
 // A listener that never accepts, its queue filled first, so that a further connection attempt is
 // neither accepted nor refused: the server's side simply stays silent.
@@ -99,10 +81,10 @@ RefreshWaits ConnectLimit(milliseconds limit) {
 TEST(RefreshConnectTest, RefusedConnectionEndsAtOnce) {
   TempDirectory directory;
   test_support::WriteWholeFile(directory.path() + kListName, "earlier list\r\n");
-  const ClosedPort closed;
+  const test_support::RefusingPort refusing;
 
   const RefreshReport report = RefreshList(
-      {"127.0.0.1", closed.port(), directory.path(), ConnectLimit(std::chrono::minutes(1))}, kListFileName);
+      {"127.0.0.1", refusing.port(), directory.path(), ConnectLimit(std::chrono::minutes(1))}, kListFileName);
 
   EXPECT_EQ(OutcomeName(report.outcome), "no connection");
   EXPECT_EQ(report.reason, "connection refused");

@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_directory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -142,26 +143,6 @@ Usage Measure() {
   return usage;
 }
 
-// A socket bound without listening: a connection to its port is refused.
-class RefusingPort {
- public:
-  RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() { ::close(fd_); }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_;
-  std::uint16_t port_ = 0;
-};
-
 constexpr int kRefreshes = 1000;
 constexpr int kWarmUp = 20;
 // The heap may end a little above where it began without anything being leaked: the C library keeps
@@ -171,7 +152,7 @@ constexpr std::size_t kHeapSlack = 4096;
 
 TEST(RefreshSoakTest, AThousandRefreshesLeaveNothingBehind) {
   ForkedServer server;
-  RefusingPort refusing;
+  const test_support::RefusingPort refusing;
   TempDirectory directory;
   const std::string path = directory.path() + std::string(kListFileName);
   // Every eighth refresh finds the connection refused; the others take the server's answers in turn.
