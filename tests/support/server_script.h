@@ -30,6 +30,34 @@ struct ServerStep {
 };
 using ServerScript = std::vector<ServerStep>;
 
+// Short names for tables of scripts.
+inline ServerStep Send(std::string bytes) { return ServerStep::Send(std::move(bytes)); }
+inline ServerStep Pause(int milliseconds) {
+  return ServerStep::Pause(std::chrono::milliseconds(milliseconds));
+}
+inline ServerStep Close() { return ServerStep::Close(); }
+
+// Each byte of `bytes` sent alone, with a pause after it: a server that trickles.
+inline ServerScript Trickle(std::string_view bytes, int pause_milliseconds) {
+  ServerScript script;
+  for (const char byte : bytes) {
+    script.push_back(Send(std::string(1, byte)));
+    script.push_back(Pause(pause_milliseconds));
+  }
+  return script;
+}
+
+// `first`, then `second`.
+inline ServerScript Then(ServerScript first, const ServerScript& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// "HTTP/1.1 200 OK" with the given Transfer-Encoding and nothing else: the head of a chunked body.
+inline std::string ChunkedHead(std::string_view coding = "chunked") {
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: " + std::string(coding) + "\r\n\r\n";
+}
+
 // "HTTP/1.1 200 OK", the type when one is given, "Content-Length: N", then the body: the commonest answer.
 std::string OkWithLength(const std::string& body, std::string_view content_type = {});
 

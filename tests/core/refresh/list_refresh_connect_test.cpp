@@ -16,15 +16,16 @@
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
 #include "tests/support/child_process.h"
+#include "tests/support/refresh_waits.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
-using std::chrono::milliseconds;
 using test_support::FileExists;
 using test_support::TempDirectory;
+using test_support::Waits;
 
 const std::string kListName(kListFileName);
 
@@ -70,12 +71,6 @@ class FullListener {
   bool full_ = false;
 };
 
-RefreshWaits ConnectLimit(milliseconds limit) {
-  RefreshWaits waits;
-  waits.connect = limit;
-  return waits;
-}
-
 // A refusal is taken at once: with a limit of a minute, taking the limit's path would show in the
 // reason (and in the time the test takes).
 TEST(RefreshConnectTest, RefusedConnectionEndsAtOnce) {
@@ -83,8 +78,8 @@ TEST(RefreshConnectTest, RefusedConnectionEndsAtOnce) {
   test_support::WriteWholeFile(directory.path() + kListName, "earlier list\r\n");
   const test_support::RefusingPort refusing;
 
-  const RefreshReport report = RefreshList(
-      {"127.0.0.1", refusing.port(), directory.path(), ConnectLimit(std::chrono::minutes(1))}, kListFileName);
+  const RefreshReport report =
+      RefreshList({"127.0.0.1", refusing.port(), directory.path(), Waits({.connect = 60000})}, kListFileName);
 
   EXPECT_EQ(OutcomeName(report.outcome), "no connection");
   EXPECT_EQ(report.reason, "connection refused");
@@ -101,8 +96,8 @@ TEST(RefreshConnectTest, UnresolvableNameEndsAtOnce) {
 
   const test_support::ChildResult child = test_support::RunInChild([&](std::string& message) {
     if (::unshare(CLONE_NEWNET) != 0) return 2;
-    const RefreshReport report = RefreshList(
-        {"sf.quorvel.example", 80, directory.path(), ConnectLimit(std::chrono::minutes(1))}, kListFileName);
+    const RefreshReport report =
+        RefreshList({"sf.quorvel.example", 80, directory.path(), Waits({.connect = 60000})}, kListFileName);
     message = std::string(OutcomeName(report.outcome)) + "|" + report.reason;
     return report.online ? 1 : 0;
   });
@@ -118,8 +113,8 @@ TEST(RefreshConnectTest, SilentListenerEndsAtTheLimit) {
   const FullListener listener;
   ASSERT_TRUE(listener.full()) << "the listener's queue could not be filled";
 
-  const RefreshReport report = RefreshList(
-      {"127.0.0.1", listener.port(), directory.path(), ConnectLimit(milliseconds(300))}, kListFileName);
+  const RefreshReport report =
+      RefreshList({"127.0.0.1", listener.port(), directory.path(), Waits({.connect = 300})}, kListFileName);
 
   EXPECT_EQ(OutcomeName(report.outcome), "no connection");
   EXPECT_EQ(report.reason, "connection not established within 300 ms");

@@ -21,19 +21,25 @@
 #include "core/sitelist/site_list_reader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refresh_waits.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
 using std::chrono::milliseconds;
+using test_support::ChunkedHead;
 using test_support::FileExists;
 using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
 using test_support::ReadWholeFile;
+using test_support::Send;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
+using test_support::Then;
+using test_support::Trickle;
+using test_support::Waits;
 
 const std::string kListName(kListFileName);
 
@@ -48,58 +54,39 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
-RefreshWaits WholeLimit(int exchange_ms) {
-  RefreshWaits waits;
-  waits.exchange = milliseconds(exchange_ms);
-  return waits;
-}
-
-RefreshWaits PieceLimit(int piece_ms) {
-  RefreshWaits waits;
-  waits.head = waits.body_piece = milliseconds(piece_ms);
-  return waits;
-}
-
-ServerStep Send(std::string bytes) { return ServerStep::Send(std::move(bytes)); }
 // Long enough for the client to have read what came before, so that the reset cannot overtake it.
 ServerStep Settle() { return ServerStep::Pause(milliseconds(100)); }
-
-const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
 
 // clang-format off
 std::vector<FaultCase> FaultCases() {
   using enum RefreshOutcome;
-  ServerScript trickle = {Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")};
-  for (int second = 0; second < 3; ++second) {
-    trickle.push_back(Send("x"));
-    trickle.push_back(ServerStep::Pause(milliseconds(1000)));
-  }
+  const ServerScript trickle = Then({Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")}, Trickle("xxx", 1000));
   return {
       // A byte a second keeps every piece inside its own wait: only the whole limit ends it.
-      {"body_trickling_a_byte_a_second", trickle, WholeLimit(2500), Incomplete,
+      {"body_trickling_a_byte_a_second", trickle, Waits({.exchange = 2500}), Incomplete,
        "the answer took longer than 2500 ms in all"},
       {"reset_inside_the_head", {Send("HTTP/1.1 200 OK\r\nContent-Le"), Settle(), ServerStep::Reset()},
        RefreshWaits{}, Incomplete, "the server reset the connection"},
       {"reset_inside_a_body_with_length",
        {Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(40, 'a')), Settle(), ServerStep::Reset()},
        RefreshWaits{}, Incomplete, "the server reset the connection"},
-      {"reset_inside_a_chunked_body", {Send(kChunkedHead + "5\r\nhello\r\n3\r\nab"), Settle(), ServerStep::Reset()},
+      {"reset_inside_a_chunked_body", {Send(ChunkedHead() + "5\r\nhello\r\n3\r\nab"), Settle(), ServerStep::Reset()},
        RefreshWaits{}, Incomplete, "the server reset the connection"},
       // Answers without end: the line limit ends some at once, the whole limit the rest.
       {"endless_head_line", {Send("HTTP/1.1 200 OK\r\nX-Endless: "), ServerStep::Repeat("x")},
        RefreshWaits{}, Refused, "a response head line is longer than 16384 bytes"},
       {"endless_status_line", {ServerStep::Repeat("HTTP/1.1 200 OK ")},
        RefreshWaits{}, Refused, "a response head line is longer than 16384 bytes"},
-      {"endless_small_chunks", {Send(kChunkedHead), ServerStep::Repeat("1\r\na\r\n")},
-       WholeLimit(1000), Incomplete, "the answer took longer than 1000 ms in all"},
-      {"endless_chunk_size_line", {Send(kChunkedHead), ServerStep::Repeat("1")},
+      {"endless_small_chunks", {Send(ChunkedHead()), ServerStep::Repeat("1\r\na\r\n")},
+       Waits({.exchange = 1000}), Incomplete, "the answer took longer than 1000 ms in all"},
+      {"endless_chunk_size_line", {Send(ChunkedHead()), ServerStep::Repeat("1")},
        RefreshWaits{}, Incomplete, "a chunk framing line is longer than 16384 bytes"},
       {"continue_forever", {ServerStep::Repeat("HTTP/1.1 100 Continue\r\n\r\n")},
-       WholeLimit(1000), Incomplete, "the answer took longer than 1000 ms in all"},
+       Waits({.exchange = 1000}), Incomplete, "the answer took longer than 1000 ms in all"},
       // The last chunk makes the body whole: a server that then holds the connection without the
       // line that ends the answer has still sent the whole list.
-      {"last_chunk_then_silence", {Send(kChunkedHead + "3\r\nabc\r\n0\r\n")},
-       PieceLimit(300), Accepted, "the whole body was stored", "abc"},
+      {"last_chunk_then_silence", {Send(ChunkedHead() + "3\r\nabc\r\n0\r\n")},
+       Waits({.head = 300, .body_piece = 300}), Accepted, "the whole body was stored", "abc"},
   };
 }
 // clang-format on

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
 

@@ -18,21 +18,26 @@
 #include "core/refresh/http_request.h"
 #include "core/refresh/list_exchange.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refresh_waits.h"
 #include "tests/support/scripted_stream.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
-using std::chrono::milliseconds;
+using test_support::ChunkedHead;
+using test_support::Close;
 using test_support::FileExists;
 using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
+using test_support::Pause;
 using test_support::ReadWholeFile;
 using test_support::ScriptedStream;
+using test_support::Send;
 using test_support::ServerScript;
 using test_support::ServerStep;
 using test_support::TempDirectory;
+using test_support::Waits;
 
 const std::string kListPath = std::string(kListFileName);
 
@@ -42,10 +47,6 @@ const std::string kList =
     "\xCB\xBD\xB7\xFE\xB7\xA2\xB2\xBC=http://example.org/=0=1\r\n"
     "Forum=http://forum.example.org/=1=0\r\n"
     "\r\n";
-
-std::string Chunked(const std::string& coding) {
-  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: " + coding + "\r\n\r\n";
-}
 
 std::string Hex(std::size_t value) {
   char text[32];
@@ -72,18 +73,8 @@ struct AnswerCase {
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 
 // Waits short enough that a wrong wait shows as a failure rather than a slow test.
-RefreshWaits TableWaits() {
-  RefreshWaits waits;
-  waits.head = milliseconds(3000);
-  waits.body_piece = milliseconds(3000);
-  waits.refused_body_piece = milliseconds(500);
-  waits.exchange = milliseconds(10000);
-  return waits;
-}
-
-ServerStep Send(std::string bytes) { return ServerStep::Send(std::move(bytes)); }
-ServerStep Pause(int ms) { return ServerStep::Pause(milliseconds(ms)); }
-ServerStep Close() { return ServerStep::Close(); }
+const RefreshWaits kTableWaits =
+    Waits({.head = 3000, .body_piece = 3000, .refused_body_piece = 500, .exchange = 10000});
 
 std::string Length(const std::string& body) {
   return "Content-Length: " + std::to_string(body.size()) + "\r\n";
@@ -118,13 +109,13 @@ std::vector<AnswerCase> AnswerCases() {
       {"negative_length_is_until_close", {Send("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nabc"), Close()},
        Accepted, "abc", 200},
       {"chunked",
-       {Send(Chunked("chunked") + "10\r\n" + kList.substr(0, 16) + "\r\n"), Pause(30),
+       {Send(ChunkedHead("chunked") + "10\r\n" + kList.substr(0, 16) + "\r\n"), Pause(30),
         Send(Hex(kList.size() - 16) + "\r\n"), Pause(30), Send(kList.substr(16) + "\r\n0\r\n\r\n")},
        Accepted, kList, 200},
-      {"chunked_with_capital_c", {Send(Chunked("Chunked") + "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n")},
+      {"chunked_with_capital_c", {Send(ChunkedHead("Chunked") + "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n")},
        Accepted, "abcde", 200},
       {"chunk_extensions_do_not_end_the_body",
-       {Send(Chunked("chunked") + "3;name=value\r\nabc\r\n2 ; x\r\nde\r\n0;last\r\n\r\n")},
+       {Send(ChunkedHead("chunked") + "3;name=value\r\nabc\r\n2 ; x\r\nde\r\n0;last\r\n\r\n")},
        Accepted, "abcde", 200},
       {"chunked_despite_length_zero",
        {Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n")},
@@ -184,7 +175,7 @@ std::vector<AnswerCase> AnswerCases() {
       {"closed_after_the_first_block",
        {Send("HTTP/1.1 200 OK\r\nContent-Length: 70000\r\n\r\n"), Pause(30), Send(Blob(40000)), Pause(30), Close()},
        Incomplete, std::nullopt, 200},
-      {"chunked_without_the_last_chunk", {Send(Chunked("chunked") + "5\r\nhello\r\n"), Pause(30), Close()},
+      {"chunked_without_the_last_chunk", {Send(ChunkedHead("chunked") + "5\r\nhello\r\n"), Pause(30), Close()},
        Incomplete, std::nullopt, 200},
       {"reset_during_until_close_body", {Send("HTTP/1.1 200 OK\r\n\r\nabc"), Pause(50), ServerStep::Reset()},
        Incomplete, std::nullopt, 200},
@@ -211,7 +202,7 @@ TEST_P(RefreshAnswerTest, FromScriptedServer) {
   LoopbackHttpServer server(c.script);
 
   const RefreshReport report =
-      RefreshList({"127.0.0.1", server.port(), directory.path(), TableWaits()}, kListFileName);
+      RefreshList({"127.0.0.1", server.port(), directory.path(), kTableWaits}, kListFileName);
   const std::vector<std::string> connections = server.Finish();
 
   EXPECT_EQ(OutcomeName(report.outcome), OutcomeName(c.outcome)) << report.reason;
@@ -246,7 +237,7 @@ TEST_P(RefreshAnswerTest, SameOutcomeOneByteAtATime) {
   ScriptedStream stream(c.script, 1);
   StringSink sink;
   const std::string request = ListRequest("127.0.0.1", 8080, kListFileName);
-  const RefreshReport report = RunListExchange(stream, request, sink, TableWaits());
+  const RefreshReport report = RunListExchange(stream, request, sink, kTableWaits);
 
   EXPECT_EQ(stream.sent(), ExpectedRequest(8080));
   EXPECT_EQ(OutcomeName(report.outcome), OutcomeName(c.outcome)) << report.reason;

@@ -8,17 +8,21 @@
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/refresh_waits.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
 namespace {
 
-using std::chrono::milliseconds;
+using test_support::ChunkedHead;
 using test_support::FileExists;
 using test_support::LoopbackHttpServer;
+using test_support::Send;
 using test_support::ServerScript;
-using test_support::ServerStep;
 using test_support::TempDirectory;
+using test_support::Then;
+using test_support::Trickle;
+using test_support::Waits;
 
 struct WaitCase {
   std::string name;
@@ -30,56 +34,33 @@ struct WaitCase {
 
 void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
 
-RefreshWaits Waits(int head, int body_piece, int refused_body_piece, int exchange) {
-  RefreshWaits waits;
-  waits.head = milliseconds(head);
-  waits.body_piece = milliseconds(body_piece);
-  waits.refused_body_piece = milliseconds(refused_body_piece);
-  waits.exchange = milliseconds(exchange);
-  return waits;
-}
-
-ServerScript Trickle(const std::string& bytes, int pause_ms) {
-  ServerScript script;
-  for (const char byte : bytes) {
-    script.push_back(ServerStep::Send(std::string(1, byte)));
-    script.push_back(ServerStep::Pause(milliseconds(pause_ms)));
-  }
-  return script;
-}
-
-ServerScript Then(ServerScript first, const ServerScript& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
 // clang-format off
 std::vector<WaitCase> WaitCases() {
   using enum RefreshOutcome;
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc";
-  //                  head   body   refused whole (ms)
-  const RefreshWaits short_head = Waits(300, 60000, 60000, 60000);
-  const RefreshWaits short_piece = Waits(60000, 300, 60000, 60000);
-  const RefreshWaits short_whole = Waits(60000, 60000, 60000, 600);
-  const RefreshWaits short_drain = Waits(60000, 60000, 200, 60000);
+  // One wait short, the others a minute: only the short one can end the refresh.
+  const RefreshWaits short_head = Waits({.head = 300, .body_piece = 60000, .refused_body_piece = 60000, .exchange = 60000});
+  const RefreshWaits short_piece = Waits({.head = 60000, .body_piece = 300, .refused_body_piece = 60000, .exchange = 60000});
+  const RefreshWaits short_whole = Waits({.head = 60000, .body_piece = 60000, .refused_body_piece = 60000, .exchange = 600});
+  const RefreshWaits short_drain = Waits({.head = 60000, .body_piece = 60000, .refused_body_piece = 200, .exchange = 60000});
   return {
       {"silent_after_accepting", {}, short_head, Incomplete, "no response head within 300 ms"},
       // The head wait bounds the whole head, not each of its pieces.
       {"head_trickling_in", Trickle(head, 40), short_head, Incomplete, "no response head within 300 ms"},
       {"silent_inside_a_body_with_length",
-       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")},
+       {Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")},
        short_piece, Incomplete, "no further piece of the body within 300 ms"},
       // Only an orderly close ends such a body whole; a wait that runs out does not.
-      {"silent_inside_a_body_until_close", {ServerStep::Send("HTTP/1.1 200 OK\r\n\r\n0123456789")},
+      {"silent_inside_a_body_until_close", {Send("HTTP/1.1 200 OK\r\n\r\n0123456789")},
        short_piece, Incomplete, "no further piece of the body within 300 ms"},
       {"silent_inside_a_chunked_body",
-       {ServerStep::Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n")},
+       {Send(ChunkedHead() + "5\r\nhello\r\n")},
        short_piece, Incomplete, "no further piece of the body within 300 ms"},
       {"body_trickling_past_the_whole_limit",
-       Then({ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n")}, Trickle(std::string(200, 'x'), 40)),
+       Then({Send("HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\n")}, Trickle(std::string(200, 'x'), 40)),
        short_whole, Incomplete, "the answer took longer than 600 ms in all"},
       // A refused body is drained with its own short wait; the refusal stands however the drain ends.
-      {"refused_body_never_ending", {ServerStep::Send("HTTP/1.1 404 Not Found\r\n\r\n<html>")},
+      {"refused_body_never_ending", {Send("HTTP/1.1 404 Not Found\r\n\r\n<html>")},
        short_drain, Refused, "status 404 is refused"},
   };
 }
