@@ -11,13 +11,14 @@ app=$1 sitelist=$2 xtool=$3
 artifacts=${ARTIFACT_DIR:-$(dirname "$app")}
 work=$(mktemp -d)
 chmod 755 "$work"
-server_pid=""
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The X server of our own, the offline prefix and the bounded waits for the engine.
+source "$(dirname "$0")/../support/x_session.sh"
 
 # Closes the window as its close box would and waits (bounded) for the program to end; leaves its
 # exit status in $status. One close ends the program at any moment after its window appears: a
@@ -35,46 +36,18 @@ close_and_wait() {
 }
 
 # Our own server, open to every local user so the unprivileged run can connect too.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
-server_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
-# Our server lets every local client in; an authority file inherited from an outer xvfb-run is
-# unreadable for the unprivileged user, and the engine's sandbox refuses to start without it.
-unset XAUTHORITY
+start_x_server
 title="Quorvel私服搜索工具"
 
 # The window starts the web engine once it is on screen. A close asked for while the engine is still
 # starting can be passed over by the toolkit (noted on the issue); the tests close once it is up.
-descends_from() {
-  local pid=$1 ancestor=$2
-  while [[ "$pid" -gt 1 ]]; do
-    [[ "$pid" -eq "$ancestor" ]] && return 0
-    pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
-  done
-  return 1
-}
-wait_for_engine() {
-  for _ in $(seq 600); do
-    for engine in $(pgrep -x WebKitWebProces || true); do
-      descends_from "$engine" "$1" && return 0
-    done
-    sleep 0.1
-  done
-  fail "the web engine's page process did not start"
-}
-# Offline for real: a network namespace of its own (as root), so the publisher's name fails at once
-# and no query leaves the machine. The X server is reached through its socket file all the same.
-offline=()
-[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
 
 # 1. Offline start.
 mkdir "$work/offline" && cp "$app" "$work/offline/quorvel-search"
 "${offline[@]}" "$work/offline/quorvel-search" & pid=$!
 window=$("$xtool" wait "$title" 60) || fail "the window did not open"
 cmp -s "$work/offline/Website_sffb.txt" <("$sitelist" builtin) || fail "the list file is not the built-in copy"
-wait_for_engine "$pid"
+wait_for_engine "$pid" 60
 import -window root "$artifacts/offline-start.png" 2>/dev/null || true
 close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || fail "closing the window ended the program with $status"
@@ -89,14 +62,17 @@ mkdir "$work/home" && chown 65534:65534 "$work/home"
   XDG_DATA_HOME="$work/no-data" \
   "$work/locked/quorvel-search" 2>"$work/locked.err" & pid=$!
 box=$("$xtool" wait "quorvel-search" 60) || fail "no error box titled with the program's name"
-sleep 0.5
+# The box is up, so the program has come that far; while it stays unanswered, the window must not open
+# within 3 s, and the program and its box must still be there after them.
+if "$xtool" wait "$title" 3 >/dev/null; then fail "the window opened before the error box was answered"; fi
+kill -0 "$pid" 2>/dev/null || fail "the program ended while its error box was unanswered"
+"$xtool" wait "quorvel-search" 0 >/dev/null || fail "the error box went away unanswered"
 import -window root "$artifacts/unwritable-start.png" 2>/dev/null || true
-if "$xtool" wait "$title" 1 >/dev/null; then fail "the window opened before the error box was answered"; fi
 "$xtool" close "$box"
 window=$("$xtool" wait "$title" 60) || fail "the window did not open after the error box"
 [[ ! -e "$work/locked/Website_sffb.txt" ]] || fail "a list file appeared in the locked directory"
 [[ ! -e "$work/home/.local/share/quorvel-search" ]] || fail "a data folder appeared outside XDG_DATA_HOME"
-wait_for_engine "$pid"
+wait_for_engine "$pid" 60
 close_and_wait "$window" "$pid"
 [[ $status -eq 0 ]] || { cat "$work/locked.err" >&2; fail "closing the window ended the program with $status"; }
 echo "ok: unwritable directory and data folder show the error box first, then the window; closes with 0"

@@ -17,26 +17,20 @@ command -v valgrind >/dev/null || { echo "leak_check: valgrind is not installed"
 
 work=$(mktemp -d)
 chmod 755 "$work"
-server_pid=""
 program_pid=""
 cleanup() {
   [[ -n "$program_pid" ]] && kill "$program_pid" 2>/dev/null || true
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 started=$SECONDS
 say() { echo "[$((SECONDS - started)) s] $*"; }
+# The X server of our own, the offline prefix and the bounded waits for the engine and the program.
+source "$top/tests/support/x_session.sh"
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
-server_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-# The server lets every local client in; an inherited authority file would only stand in the way
-# of the engine's sandbox.
-export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
-unset XAUTHORITY
+start_x_server
 
 suppressions=(--suppressions="$here/gui_libraries.supp")
 for file in /usr/share/glib-2.0/valgrind/glib.supp /usr/share/gtk-3.0/valgrind/gtk.supp; do
@@ -44,10 +38,7 @@ for file in /usr/share/glib-2.0/valgrind/glib.supp /usr/share/gtk-3.0/valgrind/g
 done
 
 mkdir "$work/program" && cp "$app" "$work/program/quorvel-search"
-# Offline for real: a network namespace of its own (as root), so the publisher's name fails at once
-# and no query leaves the machine. unshare runs valgrind in its own process, so the pid stays.
-offline=()
-[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
+# Offline (x_session.sh): unshare runs valgrind in its own process, so the pid stays.
 "${offline[@]}" valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
   --num-callers=30 --trace-children=no --child-silent-after-fork=yes --fullpath-after= \
   "${suppressions[@]}" --log-file="$log" "$work/program/quorvel-search" &
@@ -56,32 +47,18 @@ program_pid=$!
 window=$("$xtool" wait "$title" 300) || fail "the window did not open"
 say "window open"
 
-# The page process is a descendant of the program (through the sandbox's own processes).
-descends_from_program() {
-  local pid=$1
-  while [[ "$pid" -gt 1 ]]; do
-    [[ "$pid" -eq "$program_pid" ]] && return 0
-    pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
-  done
-  return 1
-}
-engine=""
-for _ in $(seq 1800); do
-  for pid in $(pgrep -x WebKitWebProces || true); do
-    descends_from_program "$pid" && engine=$pid && break 2
-  done
-  sleep 0.1
-done
-[[ -n "$engine" ]] || fail "the web engine's page process did not start"
+# Under Valgrind everything is many times slower than usual, and more so on a loaded machine (the start
+# to the page process has taken over ten minutes while other builds ran): the bounds are generous.
+wait_for_engine "$program_pid" 900
 say "page process up"
+# Not a decision: a moment for the built-in page to load, so that the run covers a page shown too.
 sleep 2
 
 "$xtool" close "$window"
-status=0
-wait "$program_pid" || status=$?
+wait_for_exit "$program_pid" 900
 program_pid=""
-say "program ended with $status"
-[[ $status -eq 0 ]] || fail "closing the window ended the program with $status (log: $log)"
+say "program ended with $exit_status"
+[[ $exit_status -eq 0 ]] || fail "closing the window ended the program with $exit_status (log: $log)"
 
 # One loss record per paragraph of the log; keep the definite ones with a frame of our own code.
 own=$(awk -v own="$top/(app|browser|core)/" '

@@ -1,0 +1,68 @@
+# Sourced by the shell tests that run the real program on an X server of their own and wait for the web
+# engine's page process (tests/gui/real_program_test.sh, tests/leak/leak_check.sh). Every wait here has a
+# bound and ends the test through the sourcing script's fail() when it runs out.
+# Needs: $work, a scratch directory the script removes; fail MESSAGE.
+
+# Starts Xvfb on a display number it picks itself and points DISPLAY at it. The server lets every local
+# client in: an authority file, inherited from an outer xvfb-run, would be unreadable for an unprivileged
+# user, and the engine's sandbox refuses to start without it. Leaves the server's pid in $x_server_pid.
+start_x_server() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
+  x_server_pid=$!
+  exec 3>&-
+  local deadline=$((SECONDS + 10))
+  while [[ ! -s "$work/display" ]] && ((SECONDS <= deadline)); do sleep 0.05; done
+  [[ -s "$work/display" ]] || fail "the X server did not start within 10 s"
+  export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
+  unset XAUTHORITY
+}
+
+stop_x_server() {
+  [[ -n "${x_server_pid:-}" ]] && kill "$x_server_pid" 2>/dev/null || true
+}
+
+# Offline for real: as root, a network namespace of the program's own, so the publisher's name fails at
+# once and no query leaves the machine; the X server is reached through its socket file all the same.
+# Put "${offline[@]}" before the command.
+offline=()
+[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
+
+# Whether process PID descends from ANCESTOR: the page process is a descendant of the program, through
+# the sandbox's own processes.
+descends_from() {
+  local pid=$1 ancestor=$2
+  while [[ "$pid" -gt 1 ]]; do
+    [[ "$pid" -eq "$ancestor" ]] && return 0
+    pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
+  done
+  return 1
+}
+
+# The waits below count seconds on the clock, not rounds: on a loaded machine one round of looking can
+# take far longer than its pause.
+
+# wait_for_engine PROGRAM_PID SECONDS: waits for the web engine's page process under the program.
+wait_for_engine() {
+  local program=$1 deadline=$((SECONDS + $2)) engine
+  while ((SECONDS <= deadline)); do
+    for engine in $(pgrep -x WebKitWebProces || true); do
+      descends_from "$engine" "$program" && return 0
+    done
+    sleep 0.1
+  done
+  fail "the web engine's page process did not start within $2 s"
+}
+
+# wait_for_exit PID SECONDS: waits for a child of this shell to end and leaves its exit status in
+# $exit_status; kills it and fails when it is still running after SECONDS.
+wait_for_exit() {
+  local pid=$1 deadline=$((SECONDS + $2))
+  while ((SECONDS <= deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null || true
+    fail "process $pid did not end within $2 s"
+  fi
+  exit_status=0
+  wait "$pid" || exit_status=$?
+}
