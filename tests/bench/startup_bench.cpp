@@ -3,23 +3,21 @@
 // Runs the two in turn several times and prints medians and ratios. Needs an X display.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/loopback_http_server.h"
 
 namespace {
 
@@ -80,50 +78,6 @@ Run Measure(Display* display, const std::string& program, int settle_ms, bool of
   return run;
 }
 
-// Serves the same answer to every request, as the publisher on loopback.
-class Publisher {
- public:
-  Publisher(int port, std::string answer) : answer_(std::move(answer)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0) {
-      std::perror("publisher");
-    }
-    thread_ = std::thread([this] {
-      for (;;) {
-        const int peer = accept(listener_, nullptr, nullptr);
-        if (peer < 0 || stop_) return;
-        char buffer[4096];
-        std::string head;
-        while (head.find("\r\n\r\n") == std::string::npos) {
-          const ssize_t got = recv(peer, buffer, sizeof buffer, 0);
-          if (got <= 0) break;
-          head.append(buffer, static_cast<std::size_t>(got));
-        }
-        send(peer, answer_.data(), answer_.size(), MSG_NOSIGNAL);
-        close(peer);
-      }
-    });
-  }
-  ~Publisher() {
-    stop_ = true;
-    shutdown(listener_, SHUT_RDWR);
-    close(listener_);
-    thread_.join();
-  }
-
- private:
-  int listener_;
-  std::string answer_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -151,11 +105,12 @@ void Compare(Display* display, const char* scenario, const std::string& program,
     time_ratio.push_back(ours.map_ms / floor.map_ms);
     memory_ratio.push_back(static_cast<double>(ours.peak_kib) / static_cast<double>(floor.peak_kib));
   }
-  std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 0.70)\n", (std::string("start-up to window, ") + scenario).c_str(),
-              Median(ours_ms), Median(floor_ms), Median(time_ratio));
+  std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 0.70)\n",
+              (std::string("start-up to window, ") + scenario).c_str(), Median(ours_ms), Median(floor_ms),
+              Median(time_ratio));
   std::printf("%-44s %9.1f MiB %9.1f MiB %8.2f  (target <= 1.00)\n",
-              (std::string("memory on screen, ") + scenario).c_str(), Median(ours_mapped), Median(floor_mapped),
-              Median(mapped_ratio));
+              (std::string("memory on screen, ") + scenario).c_str(), Median(ours_mapped),
+              Median(floor_mapped), Median(mapped_ratio));
   std::printf("%-44s %9.1f MiB %9.1f MiB %8.2f  (no target: both hold an engine)\n",
               (std::string("memory after 2 s, ") + scenario).c_str(), Median(ours_mib), Median(floor_mib),
               Median(memory_ratio));
@@ -174,9 +129,14 @@ int main(int argc, char** argv) {
   Compare(display, "offline", APP_PATH, runs, true);
   Compare(display, "publisher refusing", APP_LOOPBACK_PATH, runs, false);
   {
-    std::string list = ";list\r\nsite=site.example=0=0\r\nother=other.example=1=0";
-    Publisher publisher(LOOPBACK_PORT, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) +
-                                           "\r\n\r\n" + list);
+    // The publisher as the loopback build of the program sees it: on the port built into that build
+    // (QUORVEL_TEST_PUBLISHER_PORT), so it cannot take a free one. The same list for every start.
+    const std::string list = ";list\r\nsite=site.example=0=0\r\nother=other.example=1=0";
+    using quorvel::test_support::ServerStep;
+    const quorvel::test_support::LoopbackHttpServer publisher(
+        quorvel::test_support::ServerScript{ServerStep::Send(quorvel::test_support::OkWithLength(list)),
+                                            ServerStep::Close()},
+        LOOPBACK_PORT);
     Compare(display, "publisher on loopback", APP_LOOPBACK_PATH, runs, false);
   }
   XCloseDisplay(display);

@@ -14,7 +14,8 @@
 namespace quorvel::test_support {
 namespace {
 
-// A port that was free a moment ago; nginx binds it itself, and a lost race is retried.
+// A port that was free a moment ago: nginx binds it itself, so it cannot be handed a bound socket; a
+// lost race with another program for the port is retried with another.
 std::uint16_t FreeLoopbackPort() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -120,8 +121,16 @@ bool NginxServer::StartOn(const std::string& root, std::uint16_t port) {
 void NginxServer::Stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
+  // nginx ends within moments of SIGTERM; one that has not after 5 s is killed, so no test waits on it.
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && (ended = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (ended == 0) {
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   pid_ = -1;
 }

@@ -13,8 +13,9 @@ inline constexpr const char* kNginxPath = "/usr/sbin/nginx";
 
 bool NginxInstalled();
 
-// Debian's nginx serving the files under `root` on 127.0.0.1, in the foreground, with its configuration,
-// logs, pid file and temporary paths in a directory of its own. Stopped when the object goes.
+// Debian's nginx serving the files under `root` on a free port of 127.0.0.1, in the foreground, with
+// its configuration, logs, pid file and temporary paths in a directory of its own. Stopped when the
+// object goes.
 class NginxServer {
  public:
   // `server_directives` go into the server block as they are (e.g. "default_type application/zip;").
