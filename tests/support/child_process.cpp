@@ -1,6 +1,8 @@
 #include "tests/support/child_process.h"
 
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,8 @@
 
 namespace quorvel::test_support {
 
-ChildResult RunInChild(const std::function<int(std::string& message)>& body) {
+ChildResult RunInChild(const std::function<int(std::string& message)>& body,
+                       std::chrono::milliseconds limit) {
   int channel[2];
   if (::pipe(channel) != 0) return {};
   const pid_t pid = ::fork();
@@ -32,8 +35,21 @@ ChildResult RunInChild(const std::function<int(std::string& message)>& body) {
   }
   ::close(channel[1]);
   ChildResult result;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool killed = false;
   char chunk[4096];
   for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd wait{channel[0], POLLIN, 0};
+    const int ready = left.count() > 0 ? ::poll(&wait, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      // A body still running at the limit: the test fails instead of waiting on it.
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
     const ssize_t got = ::read(channel[0], chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -43,7 +59,11 @@ ChildResult RunInChild(const std::function<int(std::string& message)>& body) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (killed) {
+    result.message += "(killed after " + std::to_string(limit.count()) + " ms)";
+  } else if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  }
   return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -12,8 +13,9 @@ struct ChildResult {
 
 // Runs `body` in a forked child process, for what must not touch the test process itself: another user
 // id, resource limits. The child's return value becomes its exit code; `message` travels back through
-// a pipe.
-ChildResult RunInChild(const std::function<int(std::string& message)>& body);
+// a pipe. A child still running after `limit` is killed (exit code -1, the message says so).
+ChildResult RunInChild(const std::function<int(std::string& message)>& body,
+                       std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // Makes the calling (child) process the unprivileged user nobody (uid and gid 65534).
 bool BecomeNobody();
