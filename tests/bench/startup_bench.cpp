@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,17 +130,21 @@ int main(int argc, char** argv) {
   std::printf("%-44s %13s %13s %8s\n", "figure (median)", "program", "bare webview", "ratio");
   Compare(display, "offline", APP_PATH, runs, true);
   Compare(display, "publisher refusing", APP_LOOPBACK_PATH, runs, false);
-  {
-    // The publisher as the loopback build of the program sees it: on the port built into that build
-    // (QUORVEL_TEST_PUBLISHER_PORT), so it cannot take a free one. The same list for every start.
-    const std::string list = ";list\r\nsite=site.example=0=0\r\nother=other.example=1=0";
-    using quorvel::test_support::ServerStep;
-    const quorvel::test_support::LoopbackHttpServer publisher(
+  // The publisher as the loopback build of the program sees it: on the port built into that build
+  // (QUORVEL_TEST_PUBLISHER_PORT), so it cannot take a free one. The same list for every start. When
+  // another program holds the port, the figure would be of that program's answers: it is left out.
+  const std::string list = ";list\r\nsite=site.example=0=0\r\nother=other.example=1=0";
+  using quorvel::test_support::ServerStep;
+  std::optional<quorvel::test_support::LoopbackHttpServer> publisher;
+  try {
+    publisher.emplace(
         quorvel::test_support::ServerScript{ServerStep::Send(quorvel::test_support::OkWithLength(list)),
                                             ServerStep::Close()},
         LOOPBACK_PORT);
-    Compare(display, "publisher on loopback", APP_LOOPBACK_PATH, runs, false);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_startup: publisher on loopback left out: %s\n", error.what());
   }
+  if (publisher) Compare(display, "publisher on loopback", APP_LOOPBACK_PATH, runs, false);
   XCloseDisplay(display);
   return 0;
 }
