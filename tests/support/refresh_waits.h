@@ -1,26 +1,25 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 
 #include "core/refresh/list_refresh.h"
 
 namespace quorvel::test_support {
 
-// The refresh's waits in milliseconds; those not named keep the program's own.
+// The refresh's waits in milliseconds; those not named (left at -1) keep the program's own.
 struct WaitLimits {
-  std::optional<int> connect = std::nullopt;
-  std::optional<int> head = std::nullopt;
-  std::optional<int> body_piece = std::nullopt;
-  std::optional<int> refused_body_piece = std::nullopt;
-  std::optional<int> exchange = std::nullopt;
+  int connect = -1;
+  int head = -1;
+  int body_piece = -1;
+  int refused_body_piece = -1;
+  int exchange = -1;
 };
 
 // Waits({.head = 300}) is the program's waits with a head wait of 300 ms.
 inline RefreshWaits Waits(const WaitLimits& limits) {
   RefreshWaits waits;
-  const auto set = [](std::chrono::milliseconds& wait, const std::optional<int>& limit) {
-    if (limit) wait = std::chrono::milliseconds(*limit);
+  const auto set = [](std::chrono::milliseconds& wait, int limit) {
+    if (limit >= 0) wait = std::chrono::milliseconds(limit);
   };
   set(waits.connect, limits.connect);
   set(waits.head, limits.head);
