@@ -54,15 +54,20 @@ wait_for_engine() {
   fail "the web engine's page process did not start within $2 s"
 }
 
-# wait_for_exit PID SECONDS: waits for a child of this shell to end and leaves its exit status in
-# $exit_status; kills it and fails when it is still running after SECONDS.
-wait_for_exit() {
+# wait_for_end PID SECONDS: waits for a child of this shell to end, leaving its exit status in
+# $exit_status; returns 1 when it is still running after SECONDS.
+wait_for_end() {
   local pid=$1 deadline=$((SECONDS + $2))
   while ((SECONDS <= deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid" 2>/dev/null || true
-    fail "process $pid did not end within $2 s"
-  fi
+  kill -0 "$pid" 2>/dev/null && return 1
   exit_status=0
   wait "$pid" || exit_status=$?
+}
+
+# wait_for_exit PID SECONDS: the same, but a child still running after SECONDS is killed and the test
+# fails.
+wait_for_exit() {
+  wait_for_end "$1" "$2" && return 0
+  kill -9 "$1" 2>/dev/null || true
+  fail "process $1 did not end within $2 s"
 }
