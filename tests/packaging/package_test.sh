@@ -13,14 +13,16 @@ build=$(cd "$1" && pwd) xtool=$2
 started=$SECONDS
 work=$(mktemp -d)
 chmod 755 "$work"
-server_pid="" program_pid=""
+program_pid=""
 cleanup() {
   [[ -n "$program_pid" ]] && kill -9 "$program_pid" 2>/dev/null || true
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null || true
+  stop_x_server
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The X server of our own, the offline prefix and the bounded waits for the engine and the program.
+source "$(dirname "$0")/../support/x_session.sh"
 passed=0
 ok() { echo "ok: $*  [$((SECONDS - started)) s]"; passed=$((passed + 1)); }
 
@@ -79,16 +81,9 @@ done <"$work/help.sentences"
 ok "menu entry, AppStream file, icon and manual pages pass; the tool's page explains the list as --help does"
 
 # 3. The program from the unpacked package, on an X server of its own that lets every local user in.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -ac -noreset -nolisten tcp -screen 0 1600x1000x24 2>/dev/null &
-server_pid=$!
-for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" NO_AT_BRIDGE=1
-unset XAUTHORITY
+start_x_server
 home="$work/home"
 mkdir "$home" && chown 65534:65534 "$home"
-offline=()
-[[ $(id -u) -eq 0 ]] && unshare -n true 2>/dev/null && offline=(unshare -n)
 "${offline[@]}" setpriv --reuid=65534 --regid=65534 --clear-groups \
   env -u XAUTHORITY -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR= "$root/usr/bin/quorvel-search" \
   2>"$work/program.err" &
@@ -150,30 +145,14 @@ expect_entries "$tab2" 2
 ok "the unpacked program opens offline with $tab1 and $tab2 built-in entries, no error box, its list in the user's data folder"
 
 # The window starts the web engine once it is on screen: its page process starts from the package too.
-descends_from() {
-  local pid=$1
-  while [[ "$pid" -gt 1 ]]; do
-    [[ "$pid" -eq "$2" ]] && return 0
-    pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
-  done
-  return 1
-}
-engine=""
-for _ in $(seq 600); do
-  for candidate in $(pgrep -x WebKitWebProces || true); do
-    descends_from "$candidate" "$program_pid" && engine=$candidate
-  done
-  [[ -n "$engine" ]] && break
-  sleep 0.1
-done
-[[ -n "$engine" ]] || fail "the web engine's page process did not start"
+wait_for_engine "$program_pid" 60
 # One close ends the program: a close that is passed over fails the test.
 "$xtool" close "$window"
-for _ in $(seq 300); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the close was passed over: the program still ran 30 s after its window was closed"
-status=0
-wait "$program_pid" || status=$?
+if ! wait_for_end "$program_pid" 30; then
+  kill -9 "$program_pid" 2>/dev/null || true
+  fail "the close was passed over: the program still ran 30 s after its window was closed"
+fi
 program_pid=""
-[[ $status -eq 0 ]] || { cat "$work/program.err" >&2; fail "closing the window ended the program with $status"; }
+[[ $exit_status -eq 0 ]] || { cat "$work/program.err" >&2; fail "closing the window ended the program with $exit_status"; }
 ok "closing the window ends the program with 0"
 echo "$passed passed, 0 failed, in $((SECONDS - started)) s"

@@ -1,6 +1,7 @@
 # Sourced by the shell tests that run the real program on an X server of their own and wait for the web
-# engine's page process (tests/gui/real_program_test.sh, tests/leak/leak_check.sh). Every wait here has a
-# bound and ends the test through the sourcing script's fail() when it runs out.
+# engine's page process (tests/gui/real_program_test.sh, tests/leak/leak_check.sh,
+# tests/packaging/package_test.sh). Every wait here has a bound; those that fail end the test through
+# the sourcing script's fail().
 # Needs: $work, a scratch directory the script removes; fail MESSAGE.
 
 # Starts Xvfb on a display number it picks itself and points DISPLAY at it. The server lets every local
