@@ -26,21 +26,19 @@ source "$(dirname "$0")/../support/x_session.sh"
 close_and_wait() {
   local window=$1 pid=$2
   "$xtool" close "$window"
-  for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
+  if ! wait_for_end "$pid" 30; then
+    kill -9 "$pid" 2>/dev/null || true
     fail "the close was passed over: the program still ran 30 s after its window was closed"
   fi
-  status=0
-  wait "$pid" || status=$?
+  status=$exit_status
 }
 
 # Our own server, open to every local user so the unprivileged run can connect too.
 start_x_server
 title="Quorvel私服搜索工具"
 
-# The window starts the web engine once it is on screen. A close asked for while the engine is still
-# starting can be passed over by the toolkit (noted on the issue); the tests close once it is up.
+# The window starts the web engine once it is on screen. Steps 1 and 2 close once it is up, step 3 while
+# it starts.
 
 # 1. Offline start.
 mkdir "$work/offline" && cp "$app" "$work/offline/quorvel-search"

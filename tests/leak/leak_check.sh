@@ -55,12 +55,6 @@ say "page process up"
 sleep 2
 
 "$xtool" close "$window"
-# A close passed over while the engine starts is a known open fault (as in tests/gui/real_program_test.sh):
-# when the window is still on screen after two minutes, it is reported and asked once more.
-if ! wait_for_end "$program_pid" 120 && "$xtool" wait "$title" 0 >/dev/null; then
-  say "warning: the first close was passed over; closing again"
-  "$xtool" close "$window"
-fi
 wait_for_exit "$program_pid" 900
 program_pid=""
 say "program ended with $exit_status"
