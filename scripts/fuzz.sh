@@ -19,15 +19,39 @@ crashes="$build/crashes"
 mkdir -p "$crashes"
 failed=()
 mapfile -t targets <"$build/tests/fuzz/targets.txt"
-for target in "${targets[@]}"; do
+
+# Runs one target; its log and its exit status stay in the scratch folder.
+run_target() {
+  local target=$1
   cp -r "tests/fuzz/corpus/$target" "$scratch/$target"
-  echo "fuzz: $target for ${seconds}s"
   # The targets never wait, so an input that takes 10 s is a hang.
-  if ! "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$crashes/$target-" "$scratch/$target" >"$scratch/$target.log" 2>&1; then
+  local status=0
+  "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$crashes/$target-" "$scratch/$target" >"$scratch/$target.log" 2>&1 || status=$?
+  echo "$status" >"$scratch/$target.status"
+}
+
+# As many targets at a time as there are cores: each target is one process on one core.
+jobs=$(nproc)
+running=0
+for target in "${targets[@]}"; do
+  echo "fuzz: $target for ${seconds}s"
+  run_target "$target" &
+  running=$((running + 1))
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+for target in "${targets[@]}"; do
+  if [[ "$(cat "$scratch/$target.status")" != 0 ]]; then
     failed+=("$target")
+    echo "fuzz: $target failed:"
     tail -n 40 "$scratch/$target.log"
   fi
+  echo "fuzz: $target"
   grep -E '^(Done|stat::number_of_executed_units)' "$scratch/$target.log" | sed "s/^/  /" || true
 done
 

@@ -7,6 +7,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 export NO_AT_BRIDGE=1
 
+# Each phase says how long it took, so a slow run shows where its time went.
+phase_started=$SECONDS
+phase_done() {
+  echo "== $1: $((SECONDS - phase_started)) s"
+  phase_started=$SECONDS
+}
+
 run_ctest() {
   local dir=$1; shift
   if [[ -z "${DISPLAY:-}" ]]; then
@@ -18,14 +25,18 @@ run_ctest() {
 
 # The core tests in parallel; the GUI tests one at a time, since they share the display's pointer.
 ctest --test-dir "$build" --output-on-failure -j2 -LE gui
+phase_done "core tests"
 run_ctest "$build" -L gui
+phase_done "GUI tests"
 
 # The core again under AddressSanitizer and UndefinedBehaviorSanitizer.
 cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF >/dev/null
 cmake --build "$build-sanitize"
 ctest --test-dir "$build-sanitize" --output-on-failure -j2 -L core
+phase_done "sanitizer build and core tests"
 
 # In CI, or when asked with FUZZ_SECONDS, each fuzz target runs too (30 s each unless told otherwise).
 if [[ ( -n "${CI:-}" && "${CI}" != "false" && "${CI}" != "0" ) || -n "${FUZZ_SECONDS:-}" ]]; then
   FUZZ_SECONDS=${FUZZ_SECONDS:-30} scripts/fuzz.sh "$build-fuzz"
+  phase_done "fuzz build and targets"
 fi
