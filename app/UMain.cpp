@@ -133,8 +133,14 @@ void TFrmSearchMain::BuildLayout() {
   pgcFile->SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).Bold()));
   quorvel::UseCompactTabs(pgcFile);
 
-  ilDevState = std::make_unique<wxImageList>(FromDIP(kPictureSize), FromDIP(kPictureSize), true, 1);
-  ilDevState->Add(quorvel::ListPicture().GetBitmap(FromDIP(wxSize(kPictureSize, kPictureSize))));
+  // The picture is drawn from its SVG at the screen's own pixels: on a scaled desktop (GDK_SCALE=2) a
+  // bitmap of the logical size would be blown up, pixel by pixel, when the list draws it.
+  const wxSize picture_size = FromDIP(wxSize(kPictureSize, kPictureSize));
+  const double screen_scale = GetContentScaleFactor();
+  wxBitmap picture = quorvel::ListPicture().GetBitmap(picture_size * screen_scale);
+  picture.SetScaleFactor(screen_scale);
+  ilDevState = std::make_unique<wxImageList>(picture_size.x, picture_size.y, true, 1);
+  ilDevState->Add(picture);
 
   lvWWW_Data1 = AddListPage(wxString::FromUTF8(kFirstTabCaption), *wxBLACK);
   ts_data1 = static_cast<wxPanel*>(lvWWW_Data1->GetParent());
