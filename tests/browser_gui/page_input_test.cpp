@@ -146,9 +146,13 @@ TEST_F(PageInputTest, BackspaceInATextFieldEditsTheField) {
   ASSERT_TRUE(RunUntil([&] { return window_->Title().rfind("First shown", 0) == 0; })) << window_->Title();
   ClickToFocus(ElementCentreOnScreen(Page(), "field"), "INPUT");
   ASSERT_TRUE(Xdotool("type abc"));
+  // The letters arrive while the test waits; "ab" on the way to "abc" must not pass for the Backspace.
+  ASSERT_TRUE(RunUntil([&] { return Evaluate(Page(), "document.getElementById('field').value") == "abc"; }))
+      << Evaluate(Page(), "document.getElementById('field').value");
 
   ASSERT_TRUE(Xdotool("key BackSpace"));
-  EXPECT_TRUE(RunUntil([&] { return Evaluate(Page(), "document.getElementById('field').value") == "ab"; }));
+  EXPECT_TRUE(RunUntil([&] { return Evaluate(Page(), "document.getElementById('field').value") == "ab"; }))
+      << Evaluate(Page(), "document.getElementById('field').value");
   // Emptied, and one Backspace more on the empty field; the letter typed after it shows that it arrived.
   ASSERT_TRUE(Xdotool("key BackSpace BackSpace BackSpace"));
   ASSERT_TRUE(Xdotool("type x"));

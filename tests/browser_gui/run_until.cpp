@@ -17,9 +17,15 @@ bool RunUntil(const std::function<bool()>& done, int timeout_ms) {
         return G_SOURCE_REMOVE;
       },
       &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
+  // The answer is the check that ended the wait: asking again could see a later state, and a state
+  // that passed on its way (a field filling letter by letter) would then fail the wait.
+  bool held = done();
+  while (!held && !expired) {
+    g_main_context_iteration(nullptr, TRUE);
+    held = done();
+  }
   if (!expired) g_source_remove(timer);
-  return done();
+  return held;
 }
 
 }  // namespace quorvel::testing
