@@ -11,6 +11,7 @@
 #include "browser/address_text.h"
 #include "browser/browser_views.h"
 #include "browser/download_manager.h"
+#include "browser/main_context_wait.h"
 #include "browser/new_window.h"
 #include "browser/page_input.h"
 #include "core/common/errors.h"
@@ -27,23 +28,6 @@ constexpr char kUndeclaredEncoding[] = "GBK";
 // web process, which takes a few hundred milliseconds on a slow machine and several seconds on a
 // busy one (the page would then not be shown at all). The wait ends as soon as the page is there.
 constexpr guint kBlankPageWaitMs = 10000;
-
-// Runs the main context until `done` holds or the time is up; events are dispatched as usual,
-// through the application's hook.
-template <class Condition>
-bool RunMainContextUntil(Condition done, guint timeout_ms) {
-  bool expired = false;
-  const guint timer = g_timeout_add(
-      timeout_ms,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(timer);
-  return done();
-}
 
 }  // namespace
 

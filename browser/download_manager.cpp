@@ -12,6 +12,7 @@
 #include "browser/download_name.h"
 #include "browser/download_policy.h"
 #include "browser/downloads_window.h"
+#include "browser/main_context_wait.h"
 
 namespace quorvel {
 namespace {
@@ -33,21 +34,6 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   }
   webkit_policy_decision_download(decision);
   return TRUE;
-}
-
-// Runs the main context until `done` holds or the time is up.
-template <class Condition>
-void RunMainContextUntil(Condition done, guint timeout_ms) {
-  bool expired = false;
-  const guint timer = g_timeout_add(
-      timeout_ms,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(timer);
 }
 
 wxWindow* DialogParent() {

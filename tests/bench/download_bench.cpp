@@ -27,6 +27,7 @@
 
 #include "browser/browser_pane.h"
 #include "browser/download_manager.h"
+#include "browser/main_context_wait.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
 
@@ -48,22 +49,6 @@ double Milliseconds(Clock::duration duration) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-// Runs the main context until `done` holds or `timeout_ms` has passed.
-template <class Condition>
-bool RunUntil(Condition done, guint timeout_ms) {
-  bool expired = false;
-  const guint timer = g_timeout_add(
-      timeout_ms,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &expired);
-  while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
-  if (!expired) g_source_remove(timer);
-  return done();
 }
 
 // Resident memory in MiB, from /proc/PID/status.
@@ -167,7 +152,7 @@ class BareEngine {
     finished_ = false;
     const auto started = Clock::now();
     webkit_web_view_load_uri(view_, url.c_str());
-    if (!RunUntil([this] { return finished_; }, timeout_ms) || received_ != kFileBytes) return -1;
+    if (!quorvel::RunMainContextUntil([this] { return finished_; }, timeout_ms) || received_ != kFileBytes) return -1;
     return Milliseconds(Clock::now() - started);
   }
 
@@ -256,7 +241,7 @@ int Run() {
           return G_SOURCE_CONTINUE;
         },
         &sampler);
-    const bool ended = RunUntil(
+    const bool ended = quorvel::RunMainContextUntil(
         [&] {
           return manager.Downloads().size() > before &&
                  manager.Downloads().back()->GetState() == Download::State::kEnded;
