@@ -10,7 +10,6 @@
 #include <dirent.h>
 #include <glib.h>
 #include <gtk/gtk.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
@@ -28,6 +27,7 @@
 #include "browser/browser_pane.h"
 #include "browser/download_manager.h"
 #include "browser/main_context_wait.h"
+#include "tests/bench/curl_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
 
@@ -79,31 +79,6 @@ pid_t NetworkProcess() {
   }
   closedir(proc);
   return found;
-}
-
-// curl's own measure of its transfer (time_total) and the wall time of the whole run.
-bool RunCurl(const std::string& url, const std::string& file, double& wall_ms, double& transfer_ms) {
-  int out[2];
-  if (::pipe(out) != 0) return false;
-  const auto started = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execlp("curl", "curl", "-s", "-o", file.c_str(), "-w", "%{time_total}", url.c_str(),
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string printed;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(out[0], chunk, sizeof chunk)) > 0;) printed.append(chunk, got);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  wall_ms = Milliseconds(Clock::now() - started);
-  transfer_ms = std::atof(printed.c_str()) * 1000.0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A plain view of a context of its own, which turns every answer into a download straight to `file`.
@@ -258,7 +233,7 @@ int Run() {
     }
     const double engine = bare.Download(url, 120000);
     double wall = 0, transfer = 0;
-    if (engine < 0 || !RunCurl(url, curl_file, wall, transfer)) {
+    if (engine < 0 || !quorvel::bench::RunCurl(url, curl_file, wall, transfer)) {
       std::fprintf(stderr, "bench_download: %s failed\n", engine < 0 ? "the bare engine's download" : "curl");
       return 1;
     }

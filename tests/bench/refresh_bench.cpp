@@ -2,7 +2,6 @@
 // same run. Prints the median of each and their ratio; the refresh should stay within 1.2x of curl.
 // The last line is the row `make bench` puts in its table.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "tests/bench/curl_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
 
@@ -50,31 +50,6 @@ off_t SizeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
-// curl's own measure of the transfer (time_total), and the wall time of the whole run of the program.
-bool RunCurl(const std::string& url, const std::string& file, double& wall_ms, double& transfer_ms) {
-  int out[2];
-  if (::pipe(out) != 0) return false;
-  const auto started = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execlp("curl", "curl", "-s", "-o", file.c_str(), "-w", "%{time_total}", url.c_str(),
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string printed;
-  char chunk[256];
-  for (ssize_t got; (got = ::read(out[0], chunk, sizeof chunk)) > 0;) printed.append(chunk, got);
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  wall_ms = Milliseconds(Clock::now() - started);
-  transfer_ms = std::atof(printed.c_str()) * 1000.0;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main() {
@@ -107,7 +82,7 @@ int main() {
     const double refresh = Milliseconds(Clock::now() - started);
     double wall = 0;
     double transfer = 0;
-    const bool curl_ok = RunCurl(url, curl_file, wall, transfer);
+    const bool curl_ok = quorvel::bench::RunCurl(url, curl_file, wall, transfer);
     if (!report.online || report.bytes != kListBytes || !curl_ok ||
         SizeOf(curl_file) != static_cast<off_t>(kListBytes)) {
       std::fprintf(stderr, "bench_refresh: a fetch failed (%s; curl %s)\n", report.reason.c_str(),
