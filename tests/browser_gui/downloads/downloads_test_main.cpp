@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
-#include <wx/init.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,9 +19,9 @@
 #include <fstream>
 #include <string>
 
-#include "browser/browser_pane.h"
 #include "browser/message_hook.h"
 #include "downloads_test_support.h"
+#include "tests_in_main_loop.h"
 
 class TestApp : public wxApp {
  public:
@@ -78,21 +77,7 @@ int main(int argc, char** argv) {
     if (!MountAsAsked(mount, downloads)) return quorvel::testing::kMountRefused;
   }
 
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
-    return 2;
-  }
-  quorvel::EnableEngineSandbox();
-  int result = 1;
-  if (wxTheApp->CallOnInit()) {
-    wxTheApp->CallAfter([&result] {
-      result = RUN_ALL_TESTS();
-      wxTheApp->ExitMainLoop();
-    });
-    wxTheApp->OnRun();
-    wxTheApp->OnExit();
-  }
-  wxEntryCleanup();
+  const int result = quorvel::testing::RunAllTestsInMainLoop(argc, argv);
   if (own_home) {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
