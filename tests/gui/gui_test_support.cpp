@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/listctrl.h>
+#include <wx/window.h>
 
 #include <fstream>
 #include <map>
@@ -21,6 +22,18 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
 
 void Settle(std::chrono::milliseconds time) {
   WaitUntil([] { return false; }, time);
+}
+
+bool IsTopLevel(wxWindow* window) {
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (top == window) return true;
+  }
+  return false;
+}
+
+bool CloseAndWaitUntilGone(wxWindow* window) {
+  window->Close(true);
+  return WaitUntil([window] { return !IsTopLevel(window); });
 }
 
 ErrorBoxRecorder::ErrorBoxRecorder() {

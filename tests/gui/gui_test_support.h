@@ -10,6 +10,7 @@
 
 class TFrmSearchMain;
 class wxListCtrl;
+class wxWindow;
 
 namespace quorvel::test {
 
@@ -19,6 +20,13 @@ bool WaitUntil(const std::function<bool()>& done,
 
 // Runs the event loop for a short while, so pending work (layout, idle) is done.
 void Settle(std::chrono::milliseconds time = std::chrono::milliseconds(100));
+
+// Whether the window is still one of the toolkit's top-level windows: a closed one leaves them once
+// it is destroyed.
+bool IsTopLevel(wxWindow* window);
+
+// Closes the window (a close it may not refuse) and waits until it is gone; returns whether it went.
+bool CloseAndWaitUntilGone(wxWindow* window);
 
 // Collects what the error box would show while it lives.
 class ErrorBoxRecorder {

@@ -107,13 +107,7 @@ TEST_F(ListTheme, BothListsKeepTheirTextOnALegibleBackground) {
     std::cout << "page " << l.page << ": text " << Text(l.text) << " on " << Text(FromKey(background)) << " ("
               << ContrastRatio(FromKey(background), l.text) << ":1)\n";
   }
-  window->Close(true);
-  EXPECT_TRUE(WaitUntil([window] {
-    for (wxWindow* top : wxTopLevelWindows) {
-      if (top == window) return false;
-    }
-    return true;
-  }));
+  EXPECT_TRUE(CloseAndWaitUntilGone(window));
 }
 
 }  // namespace

@@ -138,13 +138,7 @@ TEST_F(ScaledPictures, TheListPictureIsDrawnAtTheScreensOwnPixels) {
   if (scale > 1) {
     EXPECT_LT(to_sharp * 2, to_blown_up) << "the picture looks blown up from " << kPictureSize << " pixels";
   }
-  window->Close(true);
-  EXPECT_TRUE(WaitUntil([window] {
-    for (wxWindow* top : wxTopLevelWindows) {
-      if (top == window) return false;
-    }
-    return true;
-  }));
+  EXPECT_TRUE(CloseAndWaitUntilGone(window));
 }
 
 }  // namespace

@@ -56,15 +56,7 @@ class WindowActivation : public ::testing::Test {
   void SetUp() override { std::filesystem::remove_all(ListFileBesideProgram()); }
 
   void TearDown() override {
-    if (window_ != nullptr) {
-      window_->Close(true);
-      WaitUntil([this] {
-        for (wxWindow* top : wxTopLevelWindows) {
-          if (top == window_) return false;
-        }
-        return true;
-      });
-    }
+    if (window_ != nullptr) CloseAndWaitUntilGone(window_);
     std::filesystem::remove_all(ListFileBesideProgram());
   }
 
@@ -253,9 +245,7 @@ TEST_F(WindowActivation, AClosePostedWhileTheIntroductionPageOpensClosesTheWindo
   const std::string tool = QUORVEL_X_WINDOW_TOOL;
   DoubleClickRow(window_->SecondList(), row);
   ASSERT_EQ(std::system((tool + " close $(" + tool + " wait '" + kWindowCaption + "' 10)").c_str()), 0);
-  const bool closed = WaitUntil([this] {
-    return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), window_) == wxTopLevelWindows.end();
-  });
+  const bool closed = WaitUntil([this] { return !IsTopLevel(window_); });
   EXPECT_TRUE(closed) << "the close was passed over";
   if (closed) window_ = nullptr;
 }

@@ -19,19 +19,6 @@
 namespace quorvel::test {
 namespace {
 
-bool IsTopLevel(wxWindow* window) {
-  for (wxWindow* top : wxTopLevelWindows) {
-    if (top == window) return true;
-  }
-  return false;
-}
-
-// Closes the window as the user would and waits until it is gone.
-void CloseWindow(TFrmSearchMain* window) {
-  window->Close(true);
-  ASSERT_TRUE(WaitUntil([window] { return !IsTopLevel(window); }));
-}
-
 std::string BuiltInListBytes() {
   const auto bytes = FindResource("DownFile", "Website_sffb");
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -62,7 +49,7 @@ TEST_F(WindowStartup, WithoutThePublisherTheBuiltInCopyIsWrittenAndShown) {
     }
   }
   EXPECT_EQ(window->Tabs()->GetSelection(), 0);
-  CloseWindow(window);
+  ASSERT_TRUE(CloseAndWaitUntilGone(window));
 }
 
 TEST_F(WindowStartup, AServedListFillsBothTabsInFileOrder) {
@@ -89,7 +76,7 @@ TEST_F(WindowStartup, AServedListFillsBothTabsInFileOrder) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(FieldText(record->Url), "c.example");
   EXPECT_EQ(record->Access, 1);
-  CloseWindow(window);
+  ASSERT_TRUE(CloseAndWaitUntilGone(window));
 }
 
 TEST_F(WindowStartup, AFailedStartShowsTheErrorAndStillOpensWithTheFirstTab) {
@@ -105,7 +92,7 @@ TEST_F(WindowStartup, AFailedStartShowsTheErrorAndStillOpensWithTheFirstTab) {
   EXPECT_EQ(window->SecondList()->GetItemCount(), 0);
   EXPECT_EQ(window->Tabs()->GetSelection(), 0);
   EXPECT_TRUE(window->IsShown());
-  CloseWindow(window);
+  ASSERT_TRUE(CloseAndWaitUntilGone(window));
 }
 
 TEST_F(WindowStartup, EveryRecordIsReleasedOnceWhenTheWindowCloses) {
@@ -120,7 +107,7 @@ TEST_F(WindowStartup, EveryRecordIsReleasedOnceWhenTheWindowCloses) {
 
   // An item without a record is passed over when the window closes.
   window->FirstList()->SetItemPtrData(0, 0);
-  CloseWindow(window);
+  ASSERT_TRUE(CloseAndWaitUntilGone(window));
   EXPECT_EQ(LiveSiteEntryCount() - before, 2u);  // the two records whose items let go of them
 }
 
