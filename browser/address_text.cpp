@@ -1,5 +1,6 @@
 #include "browser/address_text.h"
 
+#include "browser/ascii_text.h"
 #include "core/common/gbk_text.h"
 
 namespace quorvel {
@@ -8,8 +9,6 @@ namespace {
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsSchemeCharacter(char c) {
   return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
@@ -46,9 +45,7 @@ std::string SchemeOf(std::string_view text) {
   while (colon < text.size() && IsSchemeCharacter(text[colon])) ++colon;
   if (colon == text.size() || text[colon] != ':') return {};
   if (StartsWithPort(text.substr(colon + 1))) return {};
-  std::string scheme;
-  for (const char c : text.substr(0, colon)) scheme += AsciiLower(c);
-  return scheme;
+  return AsciiLower(text.substr(0, colon));
 }
 
 }  // namespace

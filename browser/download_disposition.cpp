@@ -1,7 +1,8 @@
 #include "browser/download_disposition.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "browser/ascii_text.h"
 
 namespace quorvel {
 namespace {
@@ -12,13 +13,6 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
 }
 
 // Reads a value starting at `at` (blanks already skipped) and leaves `at` on the ";" after it or at
@@ -49,14 +43,14 @@ Disposition ParseDisposition(std::string_view header) {
   const std::string_view first = TrimBlanks(header.substr(0, first_end));
   // Some servers leave the type out and start with "filename=...".
   if (first.find('=') == std::string_view::npos) {
-    result.type = Lower(first);
+    result.type = AsciiLower(first);
     at = first_end;
   }
   while (at < header.size()) {
     if (header[at] == ';') ++at;
     while (at < header.size() && IsBlank(header[at])) ++at;
     const std::size_t name_end = std::min(header.find_first_of("=;", at), header.size());
-    const std::string name = Lower(TrimBlanks(header.substr(at, name_end - at)));
+    const std::string name = AsciiLower(TrimBlanks(header.substr(at, name_end - at)));
     at = name_end;
     if (at >= header.size() || header[at] != '=') continue;
     ++at;

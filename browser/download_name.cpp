@@ -1,10 +1,10 @@
 #include "browser/download_name.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
 
+#include "browser/ascii_text.h"
 #include "browser/download_disposition.h"
 #include "core/common/gbk_text.h"
 
@@ -94,20 +94,13 @@ std::string Latin1ToUtf8(std::string_view bytes) {
   return text;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
 // The value of `filename*`: charset'language'percent-encoded, as UTF-8; nothing when it cannot be read.
 std::optional<std::string> ExtendedValue(std::string_view value) {
   const std::size_t first_quote = value.find('\'');
   if (first_quote == std::string_view::npos) return std::nullopt;
   const std::size_t second_quote = value.find('\'', first_quote + 1);
   if (second_quote == std::string_view::npos) return std::nullopt;
-  const std::string charset = Lower(value.substr(0, first_quote));
+  const std::string charset = AsciiLower(value.substr(0, first_quote));
   const std::optional<std::string> bytes = PercentDecoded(value.substr(second_quote + 1), /*strict=*/true);
   if (!bytes) return std::nullopt;
   if (charset == "utf-8" || charset == "utf8") {
