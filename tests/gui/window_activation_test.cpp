@@ -51,6 +51,18 @@ std::string PercentEncoded(const std::string& utf8) {
   return encoded;
 }
 
+// Two web sites on loopback, and the publisher's list naming them on the first tab: 站点甲 opens
+// "site a", 站点乙 "site b".
+struct TwoListedSites {
+  LoopbackHttpServer sites{LoopbackHttpServer::Routes{
+      {"/a.html", Page("text/html", "<title>site a</title><p>a</p>")},
+      {"/b.html", Page("text/html", "<title>site b</title><p>b</p>")},
+  }};
+  LoopbackPublisher publisher{OkWithLength(Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
+                                                     "站点乙=" + sites.Url("/b.html") + "=0=0\r\n"),
+                                           "text/plain")};
+};
+
 class WindowActivation : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::remove_all(ListFileBesideProgram()); }
@@ -268,13 +280,7 @@ TEST_F(WindowActivation, ADoubleClickWithNothingSelectedChangesNothing) {
 }
 
 TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
-  LoopbackHttpServer sites(LoopbackHttpServer::Routes{
-      {"/a.html", Page("text/html", "<title>site a</title><p>a</p>")},
-      {"/b.html", Page("text/html", "<title>site b</title><p>b</p>")},
-  });
-  LoopbackPublisher publisher(OkWithLength(Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
-                                                     "站点乙=" + sites.Url("/b.html") + "=0=0\r\n"),
-                                           "text/plain"));
+  const TwoListedSites listed;
   OpenWindow();
   wxListCtrl* list = window_->FirstList();
   ASSERT_EQ(list->GetItemCount(), 2);
@@ -305,8 +311,9 @@ TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
   PressKey("Return");
   EXPECT_TRUE(WaitUntil([this] { return navigations_.size() >= 4; }));
   Settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(navigations_, (std::vector<std::string>{sites.Url("/a.html"), sites.Url("/b.html"),
-                                                    sites.Url("/a.html"), sites.Url("/a.html")}));
+  EXPECT_EQ(navigations_,
+            (std::vector<std::string>{listed.sites.Url("/a.html"), listed.sites.Url("/b.html"),
+                                      listed.sites.Url("/a.html"), listed.sites.Url("/a.html")}));
 }
 
 TEST_F(WindowActivation, EntriesWithOtherSchemesThanHttpAreRefusedAndTheTitleStays) {
@@ -372,13 +379,7 @@ std::vector<pid_t> PageProcesses() {
 }
 
 TEST_F(WindowActivation, AfterThePageProcessDiesTheNextActivationOpensItsPage) {
-  LoopbackHttpServer sites(LoopbackHttpServer::Routes{
-      {"/a.html", Page("text/html", "<title>site a</title><p>a</p>")},
-      {"/b.html", Page("text/html", "<title>site b</title><p>b</p>")},
-  });
-  LoopbackPublisher publisher(OkWithLength(Utf8ToGbk("站点甲=" + sites.Url("/a.html") + "=0=0\r\n" +
-                                                     "站点乙=" + sites.Url("/b.html") + "=0=0\r\n"),
-                                           "text/plain"));
+  const TwoListedSites listed;
   OpenWindow();
   ASSERT_EQ(window_->FirstList()->GetItemCount(), 2);
   DoubleClickRow(window_->FirstList(), 0);
