@@ -127,7 +127,8 @@ class BareEngine {
     finished_ = false;
     const auto started = Clock::now();
     webkit_web_view_load_uri(view_, url.c_str());
-    if (!quorvel::RunMainContextUntil([this] { return finished_; }, timeout_ms) || received_ != kFileBytes) return -1;
+    if (!quorvel::RunMainContextUntil([this] { return finished_; }, timeout_ms) || received_ != kFileBytes)
+      return -1;
     return Milliseconds(Clock::now() - started);
   }
 

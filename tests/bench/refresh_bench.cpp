@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "tests/bench/curl_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
