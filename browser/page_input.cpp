@@ -57,22 +57,22 @@ void Run(PageInput& input, PageCommand command) {
 
 // Keys count only when the page itself has the focus, not a widget the engine shows inside the view
 // (a script's alert, say).
-gboolean OnKeyBeforePage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
+gboolean RunKey(GtkWidget* widget, GdkEventKey* event, PageInput* input, KeyStage stage) {
   if (!gtk_widget_is_focus(widget)) return FALSE;
-  const PageCommand command = CommandForKey(ToKeyPress(event), KeyStage::BeforePage);
+  const PageCommand command = CommandForKey(ToKeyPress(event), stage);
   if (command == PageCommand::None) return FALSE;
   Run(*input, command);
   return TRUE;
 }
 
+gboolean OnKeyBeforePage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
+  return RunKey(widget, event, input, KeyStage::BeforePage);
+}
+
 // Connected after the engine's own handler, which takes every key for the page and hands the key
 // back through the toolkit when the page left it unhandled: only then does it get here.
 gboolean OnKeyLeftByPage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
-  if (!gtk_widget_is_focus(widget)) return FALSE;
-  const PageCommand command = CommandForKey(ToKeyPress(event), KeyStage::LeftByPage);
-  if (command == PageCommand::None) return FALSE;
-  Run(*input, command);
-  return TRUE;
+  return RunKey(widget, event, input, KeyStage::LeftByPage);
 }
 
 // The side buttons are taken from the page, press and release alike; the press acts.
