@@ -278,7 +278,7 @@ void TFrmSearchMain::HandleAppMessage(GdkEvent* message, bool& handled) {
 
 void TFrmSearchMain::lvWWW_Data1DblClick(wxListCtrl* Sender) {
   if (Sender == nullptr) return;
-  // A close held meanwhile (OnCloseWindow) is asked for again once the handler is over, on every path.
+  // A close held meanwhile (OnClose) is asked for again once the handler is over, on every path.
   struct ActivationUnderWay {
     explicit ActivationUnderWay(TFrmSearchMain& window) : window(window) { ++window.activations_under_way_; }
     ~ActivationUnderWay() {

@@ -9,11 +9,8 @@
 #include <wx/window.h>
 
 #include "browser/address_text.h"
-#include "browser/browser_views.h"
-#include "browser/download_manager.h"
 #include "browser/main_context_wait.h"
 #include "browser/new_window.h"
-#include "browser/page_input.h"
 #include "core/common/errors.h"
 
 namespace quorvel {
@@ -56,12 +53,9 @@ void BrowserPane::CreateView() {
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
 
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
-  PrepareViewForDownloads(page);
   // The views of new windows are related to this one and share its settings.
   webkit_settings_set_default_charset(webkit_web_view_get_settings(page), kUndeclaredEncoding);
-  AttachPageInput(page, view_);
-  OpenNewWindowsInBrowserWindows(*view_, wxGetTopLevelParent(parent_));
-  RegisterBrowserView(HookWidget());
+  PrepareToolkitView(*view_, wxGetTopLevelParent(parent_));
 
   wxSizer* sizer = parent_->GetSizer();
   if (!sizer) {

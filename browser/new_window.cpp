@@ -44,6 +44,16 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
       [](gpointer data, GClosure*) { delete static_cast<NewWindowOwner*>(data); }, GConnectFlags(0));
 }
 
+// What every view of the program has, the pane's and those of its browser windows: new windows of
+// the program's own, downloads that ask first, the browser's keys and mouse, and the right-click rule
+// (through `hook_widget`, the widget the page lies below).
+void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
+  AnswerCreate(view, owner);
+  PrepareViewForDownloads(view);
+  AttachPageInput(view, input_host);
+  RegisterBrowserView(hook_widget);
+}
+
 void DisconnectToolkitHandler(WebKitWebView* view, const char* signal, wxWebView& toolkit_view) {
   g_signal_handlers_disconnect_matched(view, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
                                        g_signal_lookup(signal, WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr,
@@ -78,10 +88,7 @@ BrowserWindow::BrowserWindow(WebKitWebView* opener, wxWindow* owner) : wxFrame(o
   sizer->Add(page_host, wxSizerFlags(1).Expand());
   SetSizer(sizer);
 
-  AnswerCreate(view_, owner);
-  PrepareViewForDownloads(view_);
-  AttachPageInput(view_, page_host);
-  RegisterBrowserView(gtk_widget_get_parent(GTK_WIDGET(view_)));
+  PrepareBrowserView(view_, page_host, gtk_widget_get_parent(GTK_WIDGET(view_)), owner);
   g_signal_connect(view_, "ready-to-show", G_CALLBACK(OnReadyToShow), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnCloseRequested), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitleChanged), this);
@@ -157,7 +164,7 @@ void BrowserWindow::CloseSoon() {
   wxWakeUpIdle();
 }
 
-void OpenNewWindowsInBrowserWindows(wxWebView& view, wxWindow* owner) {
+void PrepareToolkitView(wxWebView& view, wxWindow* owner) {
   auto* page = WEBKIT_WEB_VIEW(view.GetNativeBackend());
   // wxWidgets 3.2 answers `create` with the opener's own view: it notes that a new window was asked
   // for and returns the view that asked, meaning to pass the address on as an event from the next
@@ -172,7 +179,8 @@ void OpenNewWindowsInBrowserWindows(wxWebView& view, wxWindow* owner) {
   // that policy handler sends.
   DisconnectToolkitHandler(page, "create", view);
   DisconnectToolkitHandler(page, "decide-policy", view);
-  AnswerCreate(page, owner);
+  // The toolkit's view widget holds the engine's view, which receives the page's input.
+  PrepareBrowserView(page, &view, view.GetHandle(), owner);
 }
 
 }  // namespace quorvel

@@ -46,8 +46,9 @@ class BrowserWindow : public wxFrame {
   WebKitDownload* download_ = nullptr;
 };
 
-// Makes the toolkit's view answer its page's new-window requests with browser windows owned by
-// `owner`, in place of the toolkit's own answer (which ends the process, see new_window.cpp).
-void OpenNewWindowsInBrowserWindows(wxWebView& view, wxWindow* owner);
+// Gives the toolkit's view what the views of browser windows have: its page's new-window requests
+// open browser windows owned by `owner`, in place of the toolkit's own answer (which ends the process,
+// see new_window.cpp), and downloads, keys, mouse and the right-click rule are the same.
+void PrepareToolkitView(wxWebView& view, wxWindow* owner);
 
 }  // namespace quorvel
