@@ -9,15 +9,6 @@
 #include "browser/download_name.h"
 
 namespace quorvel {
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-}  // namespace
 
 Download::Download(WebKitDownload* download, DownloadManager& manager)
     : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), manager_(manager) {

@@ -52,4 +52,10 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
 }  // namespace quorvel

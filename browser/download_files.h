@@ -27,6 +27,9 @@ int PromotePartFile(const std::string& part, const std::string& destination);
 // Removes the temporary file and the engine's work file beside it, where they are.
 void RemovePartFiles(const std::string& part);
 
+// The folder a file is in: "." for a bare name, "/" for a file at the root.
+std::string FolderOf(std::string_view path);
+
 // The size of a regular file; nothing when there is none.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path);
 

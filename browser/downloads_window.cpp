@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "browser/download.h"
+#include "browser/download_files.h"
 #include "browser/download_manager.h"
 
 namespace quorvel {
@@ -21,12 +22,6 @@ constexpr int kMostRowsShown = 5;
 // Progress is read from the engine at this pace rather than on each piece of data it reports.
 constexpr int kTickMs = 250;
 constexpr int kGaugeRange = 1000;
-
-wxString FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return wxString::FromUTF8(slash == std::string::npos ? std::string(".")
-                                                       : path.substr(0, std::max<std::size_t>(slash, 1)));
-}
 
 }  // namespace
 
@@ -85,7 +80,7 @@ void DownloadRow::OnButton(wxCommandEvent&) {
     button_->Disable();
     return;
   }
-  wxLaunchDefaultApplication(FolderOf(download_.Destination()));
+  wxLaunchDefaultApplication(wxString::FromUTF8(FolderOf(download_.Destination())));
 }
 
 DownloadsWindow::DownloadsWindow(DownloadManager& manager)

@@ -112,5 +112,11 @@ TEST(RemovePartFiles, RemovesThePartAndTheEnginesWorkFileOnly) {
   EXPECT_EQ(Content(destination), "earlier copy");
 }
 
+TEST(FolderOf, IsWhatTheWindowOpensAndTheMessageNames) {
+  EXPECT_EQ(FolderOf("/home/user/Downloads/登录器.exe"), "/home/user/Downloads");
+  EXPECT_EQ(FolderOf("/setup.exe"), "/");
+  EXPECT_EQ(FolderOf("setup.exe"), ".");
+}
+
 }  // namespace
 }  // namespace quorvel
