@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "browser/browser_pane.h"
+#include "browser/pane/browser_pane.h"
 
 class wxImageList;
 class wxListCtrl;

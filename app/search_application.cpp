@@ -5,8 +5,8 @@
 #include "app/UMain.h"
 #include "app/display_text.h"
 #include "app/error_box.h"
-#include "browser/engine_language.h"
-#include "browser/message_hook.h"
+#include "browser/engine/engine_language.h"
+#include "browser/input/message_hook.h"
 #include "core/common/program_dir.h"
 
 void PrepareApplication(wxApp& app) {

@@ -1,4 +1,4 @@
-#include "browser/ascii_text.h"
+#include "browser/common/ascii_text.h"
 
 namespace quorvel {
 

@@ -1,4 +1,4 @@
-#include "browser/browser_views.h"
+#include "browser/common/browser_views.h"
 
 #include <gtk/gtk.h>
 

@@ -1,4 +1,4 @@
-#include "browser/main_context_wait.h"
+#include "browser/common/main_context_wait.h"
 
 #include <glib.h>
 

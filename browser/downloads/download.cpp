@@ -1,12 +1,12 @@
-#include "browser/download.h"
+#include "browser/downloads/download.h"
 
 #include <webkit2/webkit2.h>
 
 #include <cstring>
 
-#include "browser/download_files.h"
-#include "browser/download_manager.h"
-#include "browser/download_name.h"
+#include "browser/downloads/download_files.h"
+#include "browser/downloads/download_manager.h"
+#include "browser/downloads/download_name.h"
 
 namespace quorvel {
 

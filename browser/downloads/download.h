@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "browser/download_outcome.h"
-#include "browser/download_progress.h"
+#include "browser/downloads/download_outcome.h"
+#include "browser/downloads/download_progress.h"
 
 typedef struct _WebKitDownload WebKitDownload;
 typedef struct _GError GError;

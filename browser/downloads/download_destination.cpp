@@ -1,4 +1,4 @@
-#include "browser/download_destination.h"
+#include "browser/downloads/download_destination.h"
 
 namespace quorvel {
 

@@ -1,10 +1,10 @@
-#include "browser/download_dialog.h"
+#include "browser/downloads/download_dialog.h"
 
 #include <glib.h>
 #include <sys/stat.h>
 #include <wx/filedlg.h>
 
-#include "browser/download_destination.h"
+#include "browser/downloads/download_destination.h"
 
 namespace quorvel {
 

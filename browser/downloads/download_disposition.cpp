@@ -1,8 +1,8 @@
-#include "browser/download_disposition.h"
+#include "browser/downloads/download_disposition.h"
 
 #include <algorithm>
 
-#include "browser/ascii_text.h"
+#include "browser/common/ascii_text.h"
 
 namespace quorvel {
 namespace {

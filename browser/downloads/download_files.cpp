@@ -1,4 +1,4 @@
-#include "browser/download_files.h"
+#include "browser/downloads/download_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "browser/download_destination.h"
+#include "browser/downloads/download_destination.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "browser/download_manager.h"
+#include "browser/downloads/download_manager.h"
 
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "browser/download_dialog.h"
-#include "browser/download_name.h"
-#include "browser/download_policy.h"
-#include "browser/downloads_window.h"
-#include "browser/main_context_wait.h"
+#include "browser/common/main_context_wait.h"
+#include "browser/downloads/download_dialog.h"
+#include "browser/downloads/download_name.h"
+#include "browser/downloads/download_policy.h"
+#include "browser/downloads/downloads_window.h"
 
 namespace quorvel {
 namespace {
@@ -44,7 +44,7 @@ wxWindow* DialogParent() {
 }  // namespace
 
 void PrepareViewForDownloads(WebKitWebView* view) {
-  // The toolkit's own policy handler is gone from the pane's view (new_window.cpp); this one decides
+  // The toolkit's own policy handler is gone from the pane's view (windows/new_window.cpp); this one decides
   // answers and leaves navigations and new windows to the engine.
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   DownloadManager::Instance().Watch(webkit_web_view_get_context(view));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/download.h"
+#include "browser/downloads/download.h"
 
 typedef struct _WebKitDownload WebKitDownload;
 typedef struct _WebKitWebContext WebKitWebContext;

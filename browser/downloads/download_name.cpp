@@ -1,11 +1,11 @@
-#include "browser/download_name.h"
+#include "browser/downloads/download_name.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "browser/ascii_text.h"
-#include "browser/download_disposition.h"
+#include "browser/common/ascii_text.h"
+#include "browser/downloads/download_disposition.h"
 #include "core/common/gbk_text.h"
 
 namespace quorvel {

@@ -1,6 +1,6 @@
-#include "browser/download_outcome.h"
+#include "browser/downloads/download_outcome.h"
 
-#include "browser/download_progress.h"
+#include "browser/downloads/download_progress.h"
 
 namespace quorvel {
 namespace {

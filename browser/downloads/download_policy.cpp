@@ -1,6 +1,6 @@
-#include "browser/download_policy.h"
+#include "browser/downloads/download_policy.h"
 
-#include "browser/download_disposition.h"
+#include "browser/downloads/download_disposition.h"
 
 namespace quorvel {
 

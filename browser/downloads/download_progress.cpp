@@ -1,4 +1,4 @@
-#include "browser/download_progress.h"
+#include "browser/downloads/download_progress.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "browser/downloads_window.h"
+#include "browser/downloads/downloads_window.h"
 
 #include <wx/button.h>
 #include <wx/gauge.h>
@@ -9,9 +9,9 @@
 
 #include <algorithm>
 
-#include "browser/download.h"
-#include "browser/download_files.h"
-#include "browser/download_manager.h"
+#include "browser/downloads/download.h"
+#include "browser/downloads/download_files.h"
+#include "browser/downloads/download_manager.h"
 
 namespace quorvel {
 namespace {

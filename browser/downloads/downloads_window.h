@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "browser/download_progress.h"
+#include "browser/downloads/download_progress.h"
 
 class wxButton;
 class wxGauge;

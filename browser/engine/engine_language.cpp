@@ -1,4 +1,4 @@
-#include "browser/engine_language.h"
+#include "browser/engine/engine_language.h"
 
 #include <clocale>
 

@@ -1,4 +1,4 @@
-#include "browser/find_dialog.h"
+#include "browser/input/find_dialog.h"
 
 #include <webkit2/webkit2.h>
 #include <wx/button.h>

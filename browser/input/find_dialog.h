@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "browser/find_texts.h"
+#include "browser/input/find_texts.h"
 
 class wxCheckBox;
 class wxStaticText;

@@ -1,4 +1,4 @@
-#include "browser/find_texts.h"
+#include "browser/input/find_texts.h"
 
 namespace quorvel {
 

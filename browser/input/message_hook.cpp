@@ -1,4 +1,4 @@
-#include "browser/message_hook.h"
+#include "browser/input/message_hook.h"
 
 #include <gtk/gtk.h>
 #include <wx/apptrait.h>
@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "browser/browser_views.h"
+#include "browser/common/browser_views.h"
 
 namespace quorvel {
 namespace {

@@ -23,7 +23,7 @@ wxAppTraits* CreateAppTraitsKeepingHook();
 bool IsRightButtonInside(const GdkEvent* event, GtkWidget* pane);
 
 // Whether the event is a right-button press or release on the page of any browser view the program
-// shows: the pane or one of its new windows (browser_views.h).
+// shows: the pane or one of its new windows (common/browser_views.h).
 bool IsRightButtonInBrowserView(const GdkEvent* event);
 
 }  // namespace quorvel

@@ -1,13 +1,13 @@
-#include "browser/page_input.h"
+#include "browser/input/page_input.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
 
-#include "browser/find_dialog.h"
-#include "browser/page_keys.h"
-#include "browser/zoom_steps.h"
+#include "browser/input/find_dialog.h"
+#include "browser/input/page_keys.h"
+#include "browser/input/zoom_steps.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "browser/page_keys.h"
+#include "browser/input/page_keys.h"
 
 namespace quorvel {
 namespace {

@@ -1,4 +1,4 @@
-#include "browser/zoom_steps.h"
+#include "browser/input/zoom_steps.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/page_keys.h"
+#include "browser/input/page_keys.h"
 
 namespace quorvel {
 

@@ -1,6 +1,6 @@
-#include "browser/activation.h"
+#include "browser/pane/activation.h"
 
-#include "browser/address_text.h"
+#include "browser/pane/address_text.h"
 #include "core/common/gbk_text.h"
 #include "core/refresh/publisher.h"
 

@@ -1,6 +1,6 @@
-#include "browser/address_text.h"
+#include "browser/pane/address_text.h"
 
-#include "browser/ascii_text.h"
+#include "browser/common/ascii_text.h"
 #include "core/common/gbk_text.h"
 
 namespace quorvel {

@@ -1,22 +1,19 @@
-#include "browser/browser_pane.h"
+#include "browser/pane/browser_pane.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 #include <wx/webview.h>
 #include <wx/window.h>
 
-#include "browser/address_text.h"
-#include "browser/main_context_wait.h"
-#include "browser/new_window.h"
+#include "browser/common/main_context_wait.h"
+#include "browser/pane/address_text.h"
+#include "browser/windows/new_window.h"
 #include "core/common/errors.h"
 
 namespace quorvel {
 namespace {
-
-constexpr char kSandboxHelper[] = "/usr/bin/bwrap";
 
 // Pages that declare no encoding are read in the code page of the system the sites were made for.
 constexpr char kUndeclaredEncoding[] = "GBK";
@@ -27,12 +24,6 @@ constexpr char kUndeclaredEncoding[] = "GBK";
 constexpr guint kBlankPageWaitMs = 10000;
 
 }  // namespace
-
-bool EnableEngineSandbox() {
-  if (::access(kSandboxHelper, X_OK) != 0) return false;
-  webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
-  return true;
-}
 
 BrowserPane::BrowserPane(wxWindow* parent) : parent_(parent) {}
 

@@ -11,11 +11,6 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace quorvel {
 
-// Turns on the engine's web-process sandbox when bubblewrap is installed, so that sites from a
-// list that arrives over plain HTTP run in a process of their own namespaces. Call once, before
-// the first view is created. Returns whether the sandbox was turned on.
-bool EnableEngineSandbox();
-
 // The operations on the embedded browser. The engine's view is created on request
 // (CreateView), so the window can be on screen before the engine has started;
 // until then the pane is absent and the operations act as they do for an absent pane.

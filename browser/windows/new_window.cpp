@@ -1,4 +1,4 @@
-#include "browser/new_window.h"
+#include "browser/windows/new_window.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,10 +10,10 @@
 #include <wx/weakref.h>
 #include <wx/webview.h>
 
-#include "browser/browser_views.h"
-#include "browser/download_manager.h"
-#include "browser/page_input.h"
-#include "browser/window_placement.h"
+#include "browser/common/browser_views.h"
+#include "browser/downloads/download_manager.h"
+#include "browser/input/page_input.h"
+#include "browser/windows/window_placement.h"
 
 namespace quorvel {
 namespace {

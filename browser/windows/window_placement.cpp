@@ -1,4 +1,4 @@
-#include "browser/window_placement.h"
+#include "browser/windows/window_placement.h"
 
 #include <algorithm>
 

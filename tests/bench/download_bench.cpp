@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_pane.h"
-#include "browser/download_manager.h"
-#include "browser/main_context_wait.h"
+#include "browser/common/main_context_wait.h"
+#include "browser/downloads/download_manager.h"
+#include "browser/pane/browser_pane.h"
 #include "tests/bench/curl_run.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"

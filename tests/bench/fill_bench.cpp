@@ -1,6 +1,11 @@
 // Filling the window's lists with 100,000 entries from a list file, against inserting the same
 // captions into a bare list control of the same style. Needs an X display.
 #include <sched.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,16 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/imaglist.h>
-#include <wx/init.h>
-#include <wx/listctrl.h>
-
 #include "app/UMain.h"
 #include "app/error_box.h"
 #include "app/search_application.h"
-#include "browser/message_hook.h"
+#include "browser/input/message_hook.h"
 #include "core/common/gbk_text.h"
 #include "core/common/program_dir.h"
 
@@ -47,7 +46,8 @@ int main(int argc, char** argv) {
   if (unshare(CLONE_NEWNET) != 0) std::perror("bench_fill: running with the machine's network");
   wxApp::SetInstance(new BenchApplication);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 1;
-  quorvel::SetErrorBoxPresenter([](const std::string& text) { std::fprintf(stderr, "error: %s\n", text.c_str()); });
+  quorvel::SetErrorBoxPresenter(
+      [](const std::string& text) { std::fprintf(stderr, "error: %s\n", text.c_str()); });
 
   std::vector<wxString> captions;
   for (int i = 0; i < kEntries; ++i) captions.push_back(wxString::FromUTF8("站点" + std::to_string(i)));
@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "bare");
     wxImageList pictures(24, 24, true, 1);
     pictures.Add(window->Pictures()->GetBitmap(0));
-    auto* first = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_LIST | wxLC_SINGLE_SEL);
-    auto* second = new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_LIST | wxLC_SINGLE_SEL);
+    auto* first =
+        new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_LIST | wxLC_SINGLE_SEL);
+    auto* second =
+        new wxListCtrl(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_LIST | wxLC_SINGLE_SEL);
     first->SetImageList(&pictures, wxIMAGE_LIST_SMALL);
     second->SetImageList(&pictures, wxIMAGE_LIST_SMALL);
     start = Clock::now();

@@ -4,7 +4,7 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 
-#include "browser/message_hook.h"
+#include "browser/input/message_hook.h"
 #include "tests_in_main_loop.h"
 
 class TestApp : public wxApp {

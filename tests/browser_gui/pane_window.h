@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/browser_pane.h"
+#include "browser/pane/browser_pane.h"
 
 namespace quorvel::testing {
 

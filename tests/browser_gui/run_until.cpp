@@ -2,7 +2,7 @@
 
 #include <wx/app.h>
 
-#include "browser/main_context_wait.h"
+#include "browser/common/main_context_wait.h"
 
 namespace quorvel::testing {
 

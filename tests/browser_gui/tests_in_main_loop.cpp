@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "browser/browser_pane.h"
+#include "browser/engine/engine_sandbox.h"
 
 namespace quorvel::testing {
 

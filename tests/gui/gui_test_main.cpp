@@ -4,7 +4,7 @@
 #include <wx/init.h>
 
 #include "app/search_application.h"
-#include "browser/message_hook.h"
+#include "browser/input/message_hook.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The temporary file of a download on a real file system: taken without ever writing over a file
 // that is there, put in the destination's place in one step, and refused with the system's reason
 // in a folder the user cannot write to.
-#include "browser/download_files.h"
+#include "browser/downloads/download_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "browser/download_outcome.h"
+#include "browser/downloads/download_outcome.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 

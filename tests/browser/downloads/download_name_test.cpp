@@ -1,4 +1,4 @@
-#include "browser/download_name.h"
+#include "browser/downloads/download_name.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/download_destination.h"
-#include "browser/download_disposition.h"
-#include "browser/download_outcome.h"
-#include "browser/download_policy.h"
-#include "browser/download_progress.h"
+#include "browser/downloads/download_destination.h"
+#include "browser/downloads/download_disposition.h"
+#include "browser/downloads/download_outcome.h"
+#include "browser/downloads/download_policy.h"
+#include "browser/downloads/download_progress.h"
 
 namespace quorvel {
 namespace {

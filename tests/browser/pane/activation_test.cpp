@@ -1,4 +1,4 @@
-#include "browser/activation.h"
+#include "browser/pane/activation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "browser/address_text.h"
+#include "browser/pane/address_text.h"
 
 #include <gtest/gtest.h>
 

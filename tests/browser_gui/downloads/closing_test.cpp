@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/UMain.h"
-#include "browser/download_manager.h"
+#include "browser/downloads/download_manager.h"
 #include "core/common/program_dir.h"
 #include "dialog_driver.h"
 #include "downloads_test_support.h"

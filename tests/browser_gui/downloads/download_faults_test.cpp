@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/download_manager.h"
+#include "browser/downloads/download_manager.h"
 #include "dialog_driver.h"
 #include "downloads_test_support.h"
 #include "tests/browser_gui/pane_window.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "browser/download_manager.h"
-#include "browser/downloads_window.h"
+#include "browser/downloads/download_manager.h"
+#include "browser/downloads/downloads_window.h"
 #include "dialog_driver.h"
 #include "downloads_test_support.h"
 #include "tests/browser_gui/pane_window.h"

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "browser/message_hook.h"
+#include "browser/input/message_hook.h"
 #include "downloads_test_support.h"
 #include "tests_in_main_loop.h"
 

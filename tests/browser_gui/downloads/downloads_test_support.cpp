@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "browser/download_manager.h"
-#include "browser/downloads_window.h"
+#include "browser/downloads/download_manager.h"
+#include "browser/downloads/downloads_window.h"
 #include "tests/browser_gui/run_until.h"
 
 namespace quorvel::testing {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/download.h"
+#include "browser/downloads/download.h"
 #include "tests/support/child_process.h"
 #include "tests/support/server_script.h"
 

@@ -1,5 +1,5 @@
 // The engine's own texts follow the user's language settings.
-#include "browser/engine_language.h"
+#include "browser/engine/engine_language.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/find_dialog.h"
+#include "browser/input/find_dialog.h"
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"

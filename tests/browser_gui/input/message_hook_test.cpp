@@ -1,4 +1,4 @@
-#include "browser/message_hook.h"
+#include "browser/input/message_hook.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The browser's keys and mouse buttons on the pane's page, with real X input.
-#include "browser/page_input.h"
+#include "browser/input/page_input.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <memory>
 
-#include "browser/find_dialog.h"
+#include "browser/input/find_dialog.h"
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"

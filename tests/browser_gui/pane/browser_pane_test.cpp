@@ -1,4 +1,4 @@
-#include "browser/browser_pane.h"
+#include "browser/pane/browser_pane.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // New-window requests from the pane's page, driven by real clicks: each opens a browser window of
 // the program's own showing the page, with the pane's keys and right-click rule.
-#include "browser/new_window.h"
+#include "browser/windows/new_window.h"
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/download_manager.h"
-#include "browser/message_hook.h"
+#include "browser/downloads/download_manager.h"
+#include "browser/input/message_hook.h"
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"
