@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -81,17 +82,43 @@ TEST(SuggestedDownloadName, FollowsTheServersNameInOrderAndKeepsItInsideTheFolde
 }
 // clang-format on
 
-TEST(SafeFileName, ShortensLongNamesAtACharacterAndKeepsTheExtension) {
-  std::string long_name;
-  for (int i = 0; i < 100; ++i) long_name += "登";  // 300 bytes
-  const std::string safe = SafeFileName(long_name + ".exe");
-  EXPECT_LE(safe.size(), kLongestDownloadName);
-  EXPECT_EQ(safe.substr(safe.size() - 4), ".exe");
-  EXPECT_EQ(safe, std::string(long_name.substr(0, 195)) + ".exe");  // 65 whole characters
+// A saved name must fit the file system's 255 bytes with ".N.part" and the engine's ".wkdownload"
+// beside it, whatever the server sends: a short extension survives the cut, a long one is cut with
+// the rest, since keeping it whole could exceed the limit on its own.
+TEST(SafeFileName, ShortensLongNamesAtACharacterAndKeepsAShortExtension) {
+  std::string han;
+  for (int i = 0; i < 100; ++i) han += "登";  // 300 bytes
+  const std::string a300(300, 'a');
+  const std::string x300(300, 'x');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"short.exe", "short.exe"},
+      {han + ".exe", han.substr(0, 195) + ".exe"},  // 65 whole characters
+      {a300, std::string(kLongestDownloadName, 'a')},
+      {a300 + ".tar.gz", std::string(197, 'a') + ".gz"},
+      // The longest extension kept is 16 bytes with its dot; one byte more and it is cut.
+      {a300 + "." + std::string(15, 'b'), std::string(184, 'a') + "." + std::string(15, 'b')},
+      {a300 + "." + std::string(16, 'b'), std::string(kLongestDownloadName, 'a')},
+      {"name." + x300, "name." + std::string(195, 'x')},
+      {"a." + han, "a." + han.substr(0, 198)},  // cut after a whole character
+      {"a." + han.substr(0, 299), "a." + han.substr(0, 198)},
+  };
+  for (const auto& [name, expected] : cases) {
+    const std::string safe = SafeFileName(name);
+    EXPECT_EQ(safe, expected) << name;
+    EXPECT_LE(safe.size(), kLongestDownloadName) << name;
+  }
+}
 
-  const std::string no_extension(300, 'a');
-  EXPECT_EQ(SafeFileName(no_extension), std::string(kLongestDownloadName, 'a'));
-  EXPECT_EQ(SafeFileName("short.exe"), "short.exe");
+TEST(SuggestedDownloadName, ALongNameFromTheServerIsShortened) {
+  const std::string a300(300, 'a');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"attachment; filename=\"" + a300 + "\"", std::string(kLongestDownloadName, 'a')},
+      {"attachment; filename=\"setup." + a300 + "\"", "setup." + std::string(194, 'a')},
+      {"attachment; filename*=UTF-8''" + a300 + ".exe", std::string(196, 'a') + ".exe"},
+  };
+  for (const auto& [disposition, expected] : cases) {
+    EXPECT_EQ(SuggestedDownloadName(disposition, kUrl), expected) << disposition;
+  }
 }
 
 TEST(HeaderBytes, UndoesTheEnginesLatin1ReadingOfTheHeader) {

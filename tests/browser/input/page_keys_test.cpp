@@ -45,6 +45,10 @@ TEST(CommandForKey, BrowserKeysAndTheStageTheyAreTakenAt) {
       {"Ctrl+Left moves by words", Ctrl(k::kLeft), C::None, C::None},
       {"Ctrl+Alt+Left switches desktops", {k::kLeft, true, true, false}, C::None, C::None},
       {"Shift+Alt+Left selects", {k::kLeft, false, true, true}, C::None, C::None},
+      {"Ctrl+Alt+Right switches desktops", {k::kRight, true, true, false}, C::None, C::None},
+      {"Shift+Alt+Right selects", {k::kRight, false, true, true}, C::None, C::None},
+      {"Ctrl+Alt+keypad Left", {k::kKeypadLeft, true, true, false}, C::None, C::None},
+      {"Shift+Alt+keypad Right", {k::kKeypadRight, false, true, true}, C::None, C::None},
       // Backspace: only a Backspace the page left unhandled (outside a text field) goes back.
       {"Backspace", Plain(k::kBackSpace), C::None, C::Back},
       {"Shift+Backspace", Shift(k::kBackSpace), C::None, C::Forward},

@@ -57,7 +57,9 @@ TEST(WheelZoom, OneNotchIsOneStepWhateverTheDeviceReports) {
        {-0.25, -0.25, -0.25, -0.25, -0.25},
        {C::None, C::None, C::None, C::ZoomIn, C::None}},
       {"a turn back starts anew", {-0.75, 0.5, 0.5}, {C::None, C::None, C::ZoomOut}},
+      {"a turn back the other way starts anew too", {0.75, -0.5, -0.5}, {C::None, C::None, C::ZoomIn}},
       {"a fast flick is one step per event", {-2.5, -0.5}, {C::ZoomIn, C::ZoomIn}},
+      {"a fast flick towards", {2.5, 0.5}, {C::ZoomOut, C::ZoomOut}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -41,7 +41,7 @@ struct PlaceCase {
   const char* name;
   bool program_writable;  // the program directory belongs to the user
   const char* data_home;  // $XDG_DATA_HOME under the test's folder ("" unset, "rel:" kept as given)
-  const char* home;       // $HOME under the test's folder
+  const char* home;       // $HOME under the test's folder ("" empty)
   std::function<void(const std::string& root)> prepare;  // further folders, made as root
   const char* place;  // the chosen folder under the test's folder, or "" when the choice fails
   mode_t place_mode;  // the chosen folder's mode afterwards
@@ -57,6 +57,10 @@ const PlaceCase kCases[] = {
     // The base directory rules ignore a relative XDG_DATA_HOME.
     {"xdg_data_home_relative", false, "rel:data", "home", nullptr, "home/.local/share/quorvel-search/", 0700,
      ""},
+    // An empty HOME does not matter while XDG_DATA_HOME names the place; without it there is none.
+    {"home_empty_xdg_data_home_absolute", false, "data", "", nullptr, "data/quorvel-search/", 0700, ""},
+    {"home_empty_xdg_data_home_unset", false, "", "", nullptr, "", 0,
+     "Cannot create file \"~/.local/share/quorvel-search/Website_sffb.txt\". No such file or directory"},
     // A folder that is there keeps its mode.
     {"data_folder_already_there", false, "data", "home",
      [](const std::string& root) { MakeFolder(root + "data/quorvel-search", true); }, "data/quorvel-search/",
@@ -90,7 +94,7 @@ TEST_P(ListFilePlaceTest, ChosenAsTheUserCanWrite) {
   } else if (!data_home.empty()) {
     user.data_home = root + data_home;
   }
-  user.home = root + c.home;
+  if (*c.home != '\0') user.home = root + c.home;
   const auto result = RunInChild([&](std::string& message) {
     if (!test_support::BecomeNobody()) return 2;
     try {
