@@ -1,7 +1,6 @@
 // Double-clicking entries in the real window with real X input: what the pane opens, and the title.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 #include <wx/gdicmn.h>
 #include <wx/listctrl.h>
@@ -13,10 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +22,7 @@
 #include "core/refresh/publisher.h"
 #include "core/sitelist/site_entry.h"
 #include "tests/gui/gui_test_support.h"
+#include "tests/support/web_process.h"
 
 namespace quorvel::test {
 namespace {
@@ -133,6 +130,17 @@ class WindowActivation : public ::testing::Test {
                      &navigations_);
   }
 
+  // Every title the window is given from here on, in order: what a double-click did to the title,
+  // read once a later activation has shown that the double-click was handled.
+  void RecordTitles() {
+    g_signal_connect(window_->GetHandle(), "notify::title",
+                     G_CALLBACK(+[](GtkWindow* window, GParamSpec*, gpointer data) {
+                       const char* title = gtk_window_get_title(window);
+                       static_cast<std::vector<std::string>*>(data)->push_back(title ? title : "");
+                     }),
+                     &titles_);
+  }
+
   // Gives the list an entry with a record of the test's own; the window owns it from here.
   long AddEntry(wxListCtrl* list, const std::string& name, const std::string& url, int access) {
     SiteEntryPtr record = MakeSiteEntry();
@@ -169,6 +177,7 @@ class WindowActivation : public ::testing::Test {
 
   TFrmSearchMain* window_ = nullptr;
   std::vector<std::string> navigations_;
+  std::vector<std::string> titles_;
 };
 
 TEST_F(WindowActivation, EntriesOpenByTheirAccessKindAndNameTheWindow) {
@@ -198,19 +207,23 @@ TEST_F(WindowActivation, EntriesOpenByTheirAccessKindAndNameTheWindow) {
   EXPECT_EQ(window_->Browser().View()->GetCurrentURL().utf8_string(),
             PageFolder("127.0.0.1", PublisherPort()) + PercentEncoded("介绍页") + ".html");
 
-  // Any other access kind opens nothing; only the title follows. The title shows that the double-click
-  // was taken; then neither server may be asked for anything, nor the page change, within a second.
-  const std::size_t requests = sites.RequestedPaths().size();
+  // Any other access kind opens nothing; only the title follows. The first entry opened after it is
+  // handled after it too: once its page is there, the pane must have been asked for that page alone
+  // and neither server for anything else.
+  const std::vector<std::string> paths_before = sites.RequestedPaths();
   const int publisher_requests = publisher.Requests();
+  RecordNavigations();
+  RecordTitles();
   DoubleClickRow(window_->FirstList(), 2);
   ASSERT_TRUE(WaitUntil([this] { return Title() == TitleNaming("只改标题"); })) << Title();
-  EXPECT_FALSE(WaitUntil(
-      [&] {
-        return sites.RequestedPaths().size() != requests || publisher.Requests() != publisher_requests ||
-               PageTitle() != "publisher page";
-      },
-      std::chrono::milliseconds(1000)))
-      << "requested " << sites.RequestedPaths().size() - requests << " from the site, page " << PageTitle();
+  DoubleClickRow(window_->FirstList(), 0);
+  ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+  EXPECT_EQ(navigations_, std::vector<std::string>{sites.Url("/a.html")});
+  EXPECT_EQ(titles_, (std::vector<std::string>{TitleNaming("只改标题"), TitleNaming("站点甲")}));
+  const std::vector<std::string> paths = sites.RequestedPaths();
+  EXPECT_EQ(std::vector<std::string>(paths.begin() + static_cast<long>(paths_before.size()), paths.end()),
+            std::vector<std::string>{"/a.html"});
+  EXPECT_EQ(publisher.Requests(), publisher_requests);
 }
 
 TEST_F(WindowActivation, ThePublishersOwnEntryOfflineShowsTheIntroductionPage) {
@@ -263,20 +276,29 @@ TEST_F(WindowActivation, AClosePostedWhileTheIntroductionPageOpensClosesTheWindo
 }
 
 TEST_F(WindowActivation, ADoubleClickWithNothingSelectedChangesNothing) {
+  LoopbackHttpServer sites(
+      LoopbackHttpServer::Routes{{"/a.html", Page("text/html", "<title>site a</title><p>a</p>")}});
   OpenWindow();
   wxListCtrl* list = window_->SecondList();
+  const long row = AddEntry(list, "站点甲", sites.Url("/a.html"), 0);
   window_->Tabs()->SetSelection(1);
   Settle();
   ASSERT_EQ(list->GetSelectedItemCount(), 0);
+  ASSERT_FALSE(window_->Browser().HasDocument());
+  RecordNavigations();
+  RecordTitles();
   const DoubleClicksOn double_clicks(list);
-  // Below the last entry of the list: an empty part of it. The double-click must reach the list; then
-  // neither the title nor the pane may change within a second.
+  // Below the last entry of the list: an empty part of it. The double-click must reach the list; the
+  // entry's double-click after it is handled after it, so once that entry's page is there, the pane
+  // must have been asked for nothing else and the title changed for the entry alone.
   DoubleClickAt(list->ClientToScreen(wxPoint(40, list->GetClientSize().y - 20)));
   ASSERT_TRUE(WaitUntil([&] { return double_clicks.count() > 0; }))
       << "the double-click never reached the list";
-  EXPECT_FALSE(WaitUntil([&] { return Title() != kWindowCaption || window_->Browser().HasDocument(); },
-                         std::chrono::milliseconds(1000)))
-      << Title();
+  DoubleClickRow(list, row);
+  ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; }, std::chrono::milliseconds(15000)))
+      << PageTitle();
+  EXPECT_EQ(navigations_, std::vector<std::string>{sites.Url("/a.html")});
+  EXPECT_EQ(titles_, std::vector<std::string>{TitleNaming("站点甲")});
 }
 
 TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
@@ -293,11 +315,12 @@ TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
   ASSERT_EQ(list->GetSelectedItemCount(), 0);
   PressKey("Return");
 
+  // A single click only selects: the Enter after it is the first thing to open a page.
   SelectRow(list, 0);
-  EXPECT_EQ(PageTitle(), "");  // a single click only selects
   PressKey("Return");
   EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
   EXPECT_EQ(Title(), TitleNaming("站点甲"));
+  EXPECT_EQ(navigations_, std::vector<std::string>{listed.sites.Url("/a.html")});
 
   SelectRow(list, 1);
   PressKey("KP_Enter");
@@ -305,29 +328,33 @@ TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
   EXPECT_EQ(Title(), TitleNaming("站点乙"));
 
   // A double-click opens the entry once: the list's own report of it as an item activation, which
-  // it also makes for Enter, opens nothing more. The Enter after it is the proof that it is over.
+  // it also makes for Enter, opens nothing more. The Enter after it opens the entry again, and the
+  // other entry opened last is the proof that everything before it has been handled.
   DoubleClickRow(list, 0);
   EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
   PressKey("Return");
-  EXPECT_TRUE(WaitUntil([this] { return navigations_.size() >= 4; }));
-  Settle(std::chrono::milliseconds(300));
-  EXPECT_EQ(navigations_,
-            (std::vector<std::string>{listed.sites.Url("/a.html"), listed.sites.Url("/b.html"),
-                                      listed.sites.Url("/a.html"), listed.sites.Url("/a.html")}));
+  SelectRow(list, 1);
+  PressKey("Return");
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site b"; })) << PageTitle();
+  EXPECT_EQ(navigations_, (std::vector<std::string>{listed.sites.Url("/a.html"), listed.sites.Url("/b.html"),
+                                                    listed.sites.Url("/a.html"), listed.sites.Url("/a.html"),
+                                                    listed.sites.Url("/b.html")}));
 }
 
 TEST_F(WindowActivation, EntriesWithOtherSchemesThanHttpAreRefusedAndTheTitleStays) {
   ErrorBoxRecorder errors;
-  LoopbackHttpServer sites(
-      LoopbackHttpServer::Routes{{"/a.html", Page("text/html", "<title>site a</title>")}});
+  LoopbackHttpServer sites(LoopbackHttpServer::Routes{
+      {"/a.html", Page("text/html", "<title>site a</title>")},
+      {"/b.html", Page("text/html", "<title>site b</title>")},
+  });
   const std::string ftp = "ftp://127.0.0.1:" + std::to_string(sites.port()) + "/a.html";
   const std::string list =
       Utf8ToGbk("网页=" + sites.Url("/a.html") + "=0=0\r\n" + "本地文件=file:///etc/passwd=0=0\r\n" +
                 "数据=\"data:text/html,<title>data</title>\"=0=0\r\n" + "文件服务=" + ftp + "=0=0\r\n" +
-                "大写=FILE:///etc/hostname=0=0\r\n");
+                "大写=FILE:///etc/hostname=0=0\r\n" + "网页乙=" + sites.Url("/b.html") + "=0=0\r\n");
   LoopbackPublisher publisher(OkWithLength(list, "text/plain"));
   OpenWindow();
-  ASSERT_EQ(window_->FirstList()->GetItemCount(), 5);
+  ASSERT_EQ(window_->FirstList()->GetItemCount(), 6);
   DoubleClickRow(window_->FirstList(), 0);
   ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
   const std::string title = Title();
@@ -342,40 +369,11 @@ TEST_F(WindowActivation, EntriesWithOtherSchemesThanHttpAreRefusedAndTheTitleSta
     EXPECT_EQ(errors.Texts()[i], "Address not allowed: " + refused[i] + ".");
     EXPECT_EQ(Title(), title);
   }
-  Settle(std::chrono::milliseconds(300));
-  EXPECT_TRUE(navigations_.empty()) << navigations_.front();
-  EXPECT_EQ(PageTitle(), "site a");
-  EXPECT_EQ(window_->Browser().View()->GetCurrentURL().utf8_string(), sites.Url("/a.html"));
-}
-
-// The engine's page processes started by this process (through the sandbox's own processes).
-std::vector<pid_t> PageProcesses() {
-  std::map<pid_t, std::pair<pid_t, std::string>> processes;  // pid: parent, name
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    processes[std::stoi(name)] = {parent, line.substr(open + 1, close - open - 1)};
-  }
-  std::vector<pid_t> found;
-  for (const auto& [pid, info] : processes) {
-    if (info.second != "WebKitWebProces") continue;
-    for (pid_t up = info.first; up > 1 && processes.count(up); up = processes[up].first) {
-      if (up == ::getpid()) {
-        found.push_back(pid);
-        break;
-      }
-    }
-  }
-  return found;
+  // The last entry's page, opened after the refusals, is the first navigation the pane was asked for.
+  DoubleClickRow(window_->FirstList(), 5);
+  ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site b"; })) << PageTitle();
+  EXPECT_EQ(navigations_, std::vector<std::string>{sites.Url("/b.html")});
+  EXPECT_EQ(errors.Texts().size(), refused.size());
 }
 
 TEST_F(WindowActivation, AfterThePageProcessDiesTheNextActivationOpensItsPage) {
@@ -386,11 +384,11 @@ TEST_F(WindowActivation, AfterThePageProcessDiesTheNextActivationOpensItsPage) {
   ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
 
   // Killed as the system kills a process out of memory.
-  const std::vector<pid_t> killed = PageProcesses();
+  const std::vector<pid_t> killed = test_support::EnginePageProcesses();
   ASSERT_FALSE(killed.empty());
   for (const pid_t pid : killed) ::kill(pid, SIGKILL);
   ASSERT_TRUE(WaitUntil([&] {
-    const std::vector<pid_t> left = PageProcesses();
+    const std::vector<pid_t> left = test_support::EnginePageProcesses();
     return std::none_of(killed.begin(), killed.end(),
                         [&](pid_t pid) { return std::count(left.begin(), left.end(), pid) > 0; });
   }));
@@ -399,7 +397,7 @@ TEST_F(WindowActivation, AfterThePageProcessDiesTheNextActivationOpensItsPage) {
   EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site b"; }, std::chrono::milliseconds(15000)))
       << PageTitle();
   EXPECT_EQ(Title(), TitleNaming("站点乙"));
-  const std::vector<pid_t> now = PageProcesses();
+  const std::vector<pid_t> now = test_support::EnginePageProcesses();
   EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](pid_t pid) {
     return std::count(killed.begin(), killed.end(), pid) == 0;
   })) << "no new page process";
