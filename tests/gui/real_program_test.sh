@@ -60,9 +60,11 @@ mkdir "$work/home" && chown 65534:65534 "$work/home"
   XDG_DATA_HOME="$work/no-data" \
   "$work/locked/quorvel-search" 2>"$work/locked.err" & pid=$!
 box=$("$xtool" wait "quorvel-search" 60) || fail "no error box titled with the program's name"
-# The box is up, so the program has come that far; while it stays unanswered, the window must not open
-# within 3 s, and the program and its box must still be there after them.
-if "$xtool" wait "$title" 3 >/dev/null; then fail "the window opened before the error box was answered"; fi
+# The box is up, so the program has come that far. Once it has answered a ping from the box's event
+# loop it has done whatever it does while the box waits: the window must not be there, and the program
+# and its box must be.
+"$xtool" ping "$box" 30 || fail "the program did not answer a ping while its error box was up"
+if "$xtool" wait "$title" 0 >/dev/null; then fail "the window opened before the error box was answered"; fi
 kill -0 "$pid" 2>/dev/null || fail "the program ended while its error box was unanswered"
 "$xtool" wait "quorvel-search" 0 >/dev/null || fail "the error box went away unanswered"
 import -window root "$artifacts/unwritable-start.png" 2>/dev/null || true

@@ -1,7 +1,12 @@
 /* Small X client for the end-to-end tests, which run the real program without a window manager:
  *   x_window_tool wait TITLE SECONDS   prints the id of a mapped window whose title is TITLE
  *   x_window_tool close WINDOW         asks the window to close, as its close box would
- * Exit 1 when no such window appeared in time. */
+ *   x_window_tool ping WINDOW SECONDS  waits until the window's program answers a ping (_NET_WM_PING)
+ * Exit 1 when no such window appeared, or no answer came, in time.
+ *
+ * A program answers a ping from its event loop, so the answer shows that it has handled every event
+ * it had before the ping: what it was going to do on them (show a window, say) has been done by then.
+ * The tests wait for the answer where the point is that something did not happen. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -56,7 +61,8 @@ int main(int argc, char** argv) {
   XSetErrorHandler(IgnoreError);
   Display* display = XOpenDisplay(NULL);
   if (display == NULL || argc < 3) {
-    fprintf(stderr, "usage: x_window_tool wait TITLE SECONDS | close WINDOW (needs DISPLAY)\n");
+    fprintf(stderr,
+            "usage: x_window_tool wait TITLE SECONDS | close WINDOW | ping WINDOW SECONDS (needs DISPLAY)\n");
     return 2;
   }
   if (strcmp(argv[1], "wait") == 0 && argc == 4) {
@@ -66,6 +72,41 @@ int main(int argc, char** argv) {
       if (window != 0) {
         printf("%lu\n", (unsigned long)window);
         return 0;
+      }
+      usleep(20000);
+    }
+    return 1;
+  }
+  if (strcmp(argv[1], "ping") == 0 && argc == 4) {
+    Window window = (Window)strtoul(argv[2], NULL, 0);
+    Window root = DefaultRootWindow(display);
+    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    /* The answer is the same message sent back to the root window, for a window manager's eyes: any
+     * client listening there sees it. The stamp tells our ping from another. */
+    const long stamp = (long)getpid();
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XEvent event;
+    memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)ping;
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = (long)window;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    const time_t limit = time(NULL) + atoi(argv[3]);
+    while (time(NULL) <= limit) {
+      while (XPending(display) > 0) {
+        XEvent answer;
+        XNextEvent(display, &answer);
+        if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+            (Atom)answer.xclient.data.l[0] == ping && answer.xclient.data.l[1] == stamp &&
+            (Window)answer.xclient.data.l[2] == window) {
+          return 0;
+        }
       }
       usleep(20000);
     }
