@@ -1,7 +1,7 @@
-# Sourced by the shell tests that run the real program on an X server of their own and wait for the web
-# engine's page process (tests/gui/real_program_test.sh, tests/leak/leak_check.sh,
-# tests/packaging/package_test.sh). Every wait here has a bound; those that fail end the test through
-# the sourcing script's fail().
+# Sourced by the shell tests that run the real program on an X server of their own
+# (tests/gui/real_program_test.sh, tests/gui/close_at_map_test.sh, tests/gui/new_window_close_test.sh,
+# tests/leak/leak_check.sh, tests/packaging/package_test.sh). Every wait here has a bound; those that
+# fail end the test through the sourcing script's fail().
 # Needs: $work, a scratch directory the script removes; fail MESSAGE.
 
 # Starts Xvfb on a display number it picks itself and points DISPLAY at it. The server lets every local
@@ -42,6 +42,17 @@ descends_from() {
 
 # The waits below count seconds on the clock, not rounds: on a loaded machine one round of looking can
 # take far longer than its pause.
+
+# wait_until SECONDS COMMAND...: runs COMMAND until it succeeds; returns 1 when it still fails after
+# SECONDS.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS <= deadline)) || return 1
+    sleep 0.1
+  done
+}
 
 # wait_for_engine PROGRAM_PID SECONDS: waits for the web engine's page process under the program.
 wait_for_engine() {
