@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "browser/common/ascii_text.h"
+
 namespace quorvel {
 
 std::string ByteCountText(std::uint64_t bytes) {
@@ -41,7 +43,8 @@ std::optional<double> TransferRate::BytesPerSecond() const {
 
 bool ArrivedWhole(std::optional<std::uint64_t> declared_length, std::string_view content_encoding,
                   std::uint64_t file_size) {
-  const bool coded = !content_encoding.empty() && content_encoding != "identity";
+  // Codings are named without regard to case, as every token of the header is.
+  const bool coded = !content_encoding.empty() && AsciiLower(content_encoding) != "identity";
   return !declared_length || coded || *declared_length == file_size;
 }
 

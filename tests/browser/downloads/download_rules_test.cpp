@@ -105,6 +105,7 @@ TEST(ArrivedWhole, TheDeclaredLengthMustBeMetUnlessTheAnswerWasCoded) {
   EXPECT_TRUE(ArrivedWhole(100, "", 100));
   EXPECT_FALSE(ArrivedWhole(100, "", 40));
   EXPECT_FALSE(ArrivedWhole(100, "identity", 40));
+  EXPECT_FALSE(ArrivedWhole(100, "Identity", 40));  // a coding's name in any case is the same coding
   EXPECT_FALSE(ArrivedWhole(100, "", 140));
   EXPECT_TRUE(ArrivedWhole(std::nullopt, "", 40));  // no length: the end of the connection is the end
   EXPECT_TRUE(ArrivedWhole(100, "gzip", 250));      // the length counts the coded bytes
