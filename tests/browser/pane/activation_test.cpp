@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/browser/pane/refused_addresses.h"
+
 namespace quorvel {
 
 void PrintTo(const PaneAction& action, std::ostream* out) {
@@ -97,7 +99,7 @@ TEST(DecideActivation, FollowsTheAccessKindTheAddressAndWhetherTheListCameFromTh
       {"empty address", "Site", "", 0, true, 80, Navigate("")},
       {"63-byte address", "Site", url63, 0, false, 80, Navigate(url63)},
       // Only web addresses open: http, https, or no scheme (opened as http). Every other scheme is
-      // refused, however the engine's URL parser would let it be spelt.
+      // refused, however the engine's URL parser would let it be spelt (kRefusedAddresses, below).
       {"http", "Site", "http://www.site.example/a", 0, false, 80, Navigate("http://www.site.example/a")},
       {"https in capitals", "Site", "HTTPS://www.site.example", 0, true, 80,
        Navigate("HTTPS://www.site.example")},
@@ -105,20 +107,6 @@ TEST(DecideActivation, FollowsTheAccessKindTheAddressAndWhetherTheListCameFromTh
        Navigate("www.site.example:8080/path")},
       {"bare host with a port", "Site", "localhost:8080", 0, false, 80, Navigate("localhost:8080")},
       {"address with a port", "Site", "127.0.0.1:8080", 0, false, 80, Navigate("127.0.0.1:8080")},
-      {"file", "Site", "file:///etc/passwd", 0, false, 80, Refuse("file:///etc/passwd")},
-      {"data", "Site", "data:text/html,<b>x</b>", 0, true, 80, Refuse("data:text/html,<b>x</b>")},
-      {"ftp", "Site", "ftp://ftp.site.example/", 0, false, 80, Refuse("ftp://ftp.site.example/")},
-      {"about", "Site", "about:blank", 0, false, 80, Refuse("about:blank")},
-      {"javascript", "Site", "javascript:alert(1)", 0, false, 80, Refuse("javascript:alert(1)")},
-      {"view-source", "Site", "view-source:http://x.example/", 0, false, 80,
-       Refuse("view-source:http://x.example/")},
-      {"blob", "Site", "blob:http://x.example/1", 0, false, 80, Refuse("blob:http://x.example/1")},
-      {"mixed case", "Site", "FiLe:///etc/passwd", 0, false, 80, Refuse("FiLe:///etc/passwd")},
-      {"leading blanks and controls", "Site", " \x01\x1f file:///etc/passwd", 0, false, 80,
-       Refuse(" \x01\x1f file:///etc/passwd")},
-      {"tab and line breaks inside the scheme", "Site", "fi\tl\re\n:///etc/passwd", 0, false, 80,
-       Refuse("fi\tl\re\n:///etc/passwd")},
-      {"port-like text that is no port", "Site", "data:1,x", 0, false, 80, Refuse("data:1,x")},
       {"page, other scheme, offline", "Site", "file:///etc/passwd", 1, false, 80,
        Refuse("file:///etc/passwd")},
       {"page, other scheme, online: the publisher's page", "Site", "file:///etc/passwd", 1, true, 80,
@@ -128,6 +116,13 @@ TEST(DecideActivation, FollowsTheAccessKindTheAddressAndWhetherTheListCameFromTh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DecideActivation(Entry(c.name, c.url, c.access), kHost, c.port, c.online), c.expected);
+  }
+  for (const std::string_view address : test::kRefusedAddresses) {
+    for (const bool online : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "refused address " << address << (online ? ", online" : ", offline"));
+      EXPECT_EQ(DecideActivation(Entry("Site", address, 0), kHost, 80, online), Refuse(std::string(address)));
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/browser/pane/refused_addresses.h"
+
 namespace quorvel {
 namespace {
 
@@ -67,25 +69,16 @@ TEST(AddressScheme, ReadsTheSchemeAsTheEnginesUrlParserDoes) {
 
 TEST(IsWebAddress, OpensHttpHttpsAndAddressesWithoutScheme) {
   const std::vector<std::pair<std::string_view, bool>> cases = {
-      {"www.site.example", true},
-      {"http://www.site.example", true},
-      {"hTTpS://www.site.example", true},
-      {"h\tttp://www.site.example", true},
-      {"localhost:8080/x", true},
-      {"", true},  // the engine's empty document
-      {"file:///etc/passwd", false},
-      {" FILE:///etc/passwd", false},
-      {"data:text/html,x", false},
-      {"ftp://x.example", false},
-      {"about:blank", false},
-      {"blob:http://x.example/1", false},
-      {"javascript:void(0)", false},
-      {"\tjava\nscr\ript:void(0)", false},
-      {"httpx://x.example", false},
+      {"www.site.example", true},         {"http://www.site.example", true},
+      {"hTTpS://www.site.example", true}, {"h\tttp://www.site.example", true},
+      {"localhost:8080/x", true},         {"", true},  // the engine's empty document
       {"\xa3javascript:x", true},  // a GBK lead byte joins the "j" into one character: no scheme
   };
   for (const auto& [address, expected] : cases) {
     EXPECT_EQ(IsWebAddress(address), expected) << "address: " << address;
+  }
+  for (const std::string_view address : test::kRefusedAddresses) {
+    EXPECT_FALSE(IsWebAddress(address)) << "address: " << address;
   }
 }
 
