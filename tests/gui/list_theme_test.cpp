@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/UMain.h"
-#include "app/list_background.h"
+#include "app/list_background.h"  // the contrast arithmetic, for the legibility check alone
 #include "tests/gui/gui_test_support.h"
 
 namespace quorvel::test {
@@ -63,6 +63,22 @@ std::string Text(RgbColour colour) {
   return std::to_string(colour.red) + "," + std::to_string(colour.green) + "," + std::to_string(colour.blue);
 }
 
+constexpr RgbColour kBlack{0, 0, 0};
+constexpr RgbColour kTeal{0, 128, 128};
+
+// The background each list must be drawn on, by theme, worked out by hand from the themes' view colour.
+// Adwaita's views are white, on which both text colours are legible (black 21:1, teal 4.8:1): the
+// theme's own colour, white. Adwaita's dark views are a dark grey (#2d2d2d), on which neither is
+// (1.5:1, 2.9:1): white, the background the lists were made for, in place of the theme's.
+struct ThemeBackgrounds {
+  std::string theme;
+  RgbColour view, first_list, second_list;
+};
+const ThemeBackgrounds kThemes[] = {
+    {"Adwaita", kWhite, kWhite, kWhite},
+    {"Adwaita:dark", {45, 45, 45}, kWhite, kWhite},
+};
+
 class ListTheme : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::remove_all(ListFileBesideProgram()); }
@@ -71,21 +87,24 @@ class ListTheme : public ::testing::Test {
 
 TEST_F(ListTheme, BothListsKeepTheirTextOnALegibleBackground) {
   const RgbColour window_colour = FromWx(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
-  const std::string theme = std::getenv("GTK_THEME") != nullptr ? std::getenv("GTK_THEME") : "";
-  if (theme.ends_with(":dark")) {
-    ASSERT_LT(RelativeLuminance(window_colour), 0.2)
-        << "the dark theme is not in use: " << Text(window_colour);
+  // Without GTK_THEME the toolkit's own default, Adwaita.
+  const std::string theme = std::getenv("GTK_THEME") != nullptr ? std::getenv("GTK_THEME") : "Adwaita";
+  std::cout << "theme " << theme << ", window colour " << Text(window_colour) << '\n';
+  const ThemeBackgrounds* expected = nullptr;
+  for (const auto& t : kThemes) {
+    if (t.theme == theme) expected = &t;
   }
-  std::cout << "theme " << (theme.empty() ? "(default)" : theme) << ", window colour " << Text(window_colour)
-            << '\n';
+  if (expected == nullptr) GTEST_SKIP() << "no backgrounds worked out for the theme " << theme;
+  ASSERT_EQ(Text(window_colour), Text(expected->view)) << "the theme in use is not the one worked out";
 
   auto* window = new TFrmSearchMain();
   window->Show();
   const struct {
     int page;
     wxListCtrl* list;
-    RgbColour text;
-  } lists[] = {{0, window->FirstList(), {0, 0, 0}}, {1, window->SecondList(), {0, 128, 128}}};
+    RgbColour text, background;
+  } lists[] = {{0, window->FirstList(), kBlack, expected->first_list},
+               {1, window->SecondList(), kTeal, expected->second_list}};
   for (const auto& l : lists) {
     window->Tabs()->SetSelection(l.page);
     // Drawn once the entries' pictures show and their text in its own colour: the cores of bold
@@ -101,8 +120,7 @@ TEST_F(ListTheme, BothListsKeepTheirTextOnALegibleBackground) {
     for (const auto& [colour, count] : drawn) {
       if (count > drawn[background]) background = colour;
     }
-    const RgbColour expected = ListBackground(window_colour, l.text);
-    EXPECT_EQ(Text(FromKey(background)), Text(expected)) << "page " << l.page;
+    EXPECT_EQ(Text(FromKey(background)), Text(l.background)) << "page " << l.page;
     EXPECT_GE(ContrastRatio(FromKey(background), l.text), kLegibleContrast) << "page " << l.page;
     std::cout << "page " << l.page << ": text " << Text(l.text) << " on " << Text(FromKey(background)) << " ("
               << ContrastRatio(FromKey(background), l.text) << ":1)\n";

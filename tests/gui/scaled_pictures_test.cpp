@@ -1,8 +1,9 @@
 // The entries' picture as drawn on a desktop of the scale this run is given (GDK_SCALE; ctest runs 1
-// and 2): drawn from its SVG at the screen's own pixels, not a smaller drawing blown up.
+// and 2): drawn from its SVG at the screen's own pixels, not a smaller drawing blown up. The SVG is
+// drawn for comparison by another renderer than the program's (librsvg, through GdkPixbuf's loader).
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
-#include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/toplevel.h>
 
@@ -13,7 +14,6 @@
 #include <limits>
 
 #include "app/UMain.h"
-#include "app/site_pictures.h"
 #include "tests/gui/gui_test_support.h"
 
 namespace quorvel::test {
@@ -54,19 +54,37 @@ Pixels ScreenPixels(const wxRect& logical) {
   return pixels;
 }
 
-// A picture laid over the background colour, as the list draws it.
-Pixels OverBackground(const wxImage& picture, const Rgb& background) {
+// The picture's SVG file drawn by librsvg at `size` pixels square; empty when it cannot be.
+GdkPixbuf* RenderedSvg(int size) {
+  GError* error = nullptr;
+  GdkPixbuf* picture = gdk_pixbuf_new_from_file_at_size(QUORVEL_LIST_PICTURE_SVG, size, size, &error);
+  if (picture == nullptr) {
+    ADD_FAILURE() << "cannot draw " << QUORVEL_LIST_PICTURE_SVG << ": " << error->message;
+    g_error_free(error);
+  }
+  return picture;
+}
+
+// A picture laid over the background colour, as the list draws it; the picture is released.
+Pixels OverBackground(GdkPixbuf* picture, const Rgb& background) {
   Pixels pixels;
-  pixels.width = picture.GetWidth();
-  pixels.height = picture.GetHeight();
+  if (picture == nullptr) return pixels;
+  pixels.width = gdk_pixbuf_get_width(picture);
+  pixels.height = gdk_pixbuf_get_height(picture);
+  const int channels = gdk_pixbuf_get_n_channels(picture);
+  const int stride = gdk_pixbuf_get_rowstride(picture);
+  const bool has_alpha = gdk_pixbuf_get_has_alpha(picture);
+  const guchar* data = gdk_pixbuf_get_pixels(picture);
   for (int y = 0; y < pixels.height; ++y) {
     for (int x = 0; x < pixels.width; ++x) {
-      const double alpha = picture.HasAlpha() ? picture.GetAlpha(x, y) / 255.0 : 1.0;
-      pixels.rgb.push_back({picture.GetRed(x, y) * alpha + background.red * (1 - alpha),
-                            picture.GetGreen(x, y) * alpha + background.green * (1 - alpha),
-                            picture.GetBlue(x, y) * alpha + background.blue * (1 - alpha)});
+      const guchar* p = data + y * stride + x * channels;
+      const double alpha = has_alpha ? p[3] / 255.0 : 1.0;
+      pixels.rgb.push_back({p[0] * alpha + background.red * (1 - alpha),
+                            p[1] * alpha + background.green * (1 - alpha),
+                            p[2] * alpha + background.blue * (1 - alpha)});
     }
   }
+  g_object_unref(picture);
   return pixels;
 }
 
@@ -113,22 +131,23 @@ TEST_F(ScaledPictures, TheListPictureIsDrawnAtTheScreensOwnPixels) {
   const wxRect on_screen(list->ClientToScreen(icon.GetPosition()), icon.GetSize());
   const int size = kPictureSize * scale;
   const Rgb background = ScreenPixels(on_screen).at(0, 0);  // the margin is the list's background
-  const Pixels sharp =
-      OverBackground(ListPicture().GetBitmap(wxSize(size, size)).ConvertToImage(), background);
-  const Pixels blown_up = OverBackground(ListPicture()
-                                             .GetBitmap(wxSize(kPictureSize, kPictureSize))
-                                             .ConvertToImage()
-                                             .Scale(size, size, wxIMAGE_QUALITY_BILINEAR),
-                                         background);
+  const Pixels sharp = OverBackground(RenderedSvg(size), background);
+  ASSERT_EQ(sharp.width, size);
+  GdkPixbuf* small = RenderedSvg(kPictureSize);
+  ASSERT_NE(small, nullptr);
+  const Pixels blown_up =
+      OverBackground(gdk_pixbuf_scale_simple(small, size, size, GDK_INTERP_BILINEAR), background);
+  g_object_unref(small);
   // Drawn once the screen holds something close to the picture; a list still empty of pictures, or
-  // one drawn elsewhere, is far from it.
+  // one drawn elsewhere, is far from it. The two renderers smooth the shapes' edges each its own way,
+  // which comes to about 5 per channel over the whole picture.
   Pixels screen;
   double to_sharp = 0;
   ASSERT_TRUE(WaitUntil([&] {
     screen = ScreenPixels(on_screen);
     if (screen.width < size || screen.height < size) return false;
     to_sharp = BestDifference(screen, sharp);
-    return to_sharp < 24;
+    return to_sharp < 12;
   })) << "the picture drawn differs from its SVG drawn at "
       << size << " pixels by " << to_sharp << " per channel (the screen gave " << screen.width << " x "
       << screen.height << ")";
