@@ -1,9 +1,11 @@
 #include "page_script.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "pane_window.h"
 #include "run_until.h"
@@ -14,26 +16,29 @@ std::string Evaluate(WebKitWebView* view, const std::string& script, int timeout
   struct Result {
     bool done = false;
     std::string text;
-  } result;
+  };
+  // Shared with the callback, which may come after the limit (a page process that hangs answers
+  // late or never): it then writes into its own copy, not into a frame that is gone.
+  auto result = std::make_shared<Result>();
   webkit_web_view_evaluate_javascript(
       view, script.c_str(), -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* async, gpointer data) {
-        auto* out = static_cast<Result*>(data);
+        std::unique_ptr<std::shared_ptr<Result>> out(static_cast<std::shared_ptr<Result>*>(data));
         if (JSCValue* value =
                 webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, nullptr)) {
           char* text = jsc_value_to_string(value);
-          out->text = text ? text : "";
+          (*out)->text = text ? text : "";
           g_free(text);
           g_object_unref(value);
         }
-        out->done = true;
+        (*out)->done = true;
       },
-      &result);
-  // The callback writes into `result`: wait for it even past the limit, or it would write into a
-  // frame that is gone.
-  RunUntil([&] { return result.done; }, timeout_ms);
-  while (!result.done) g_main_context_iteration(nullptr, TRUE);
-  return result.text;
+      new std::shared_ptr<Result>(result));
+  if (!RunUntil([&] { return result->done; }, timeout_ms)) {
+    ADD_FAILURE() << "the page did not answer the script within " << timeout_ms << " ms: " << script;
+    return {};
+  }
+  return result->text;
 }
 
 std::string TitleOf(WebKitWebView* view) {

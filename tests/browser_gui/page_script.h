@@ -9,7 +9,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace quorvel::testing {
 
 // Runs a script in the view's page and returns its result as text ("" when it failed or the time ran
-// out), running the main loop meanwhile.
+// out, which also fails the test), running the main loop meanwhile.
 std::string Evaluate(WebKitWebView* view, const std::string& script, int timeout_ms = 10000);
 
 // The page's title as the engine reports it.

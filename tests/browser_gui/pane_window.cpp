@@ -1,5 +1,6 @@
 #include "pane_window.h"
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <wx/sizer.h>
 
@@ -28,28 +29,37 @@ PaneWindow::PaneWindow(bool create_view) {
   frame_->Show();
   if (create_view) {
     Pane().CreateView();
-    View().Bind(wxEVT_WEBVIEW_LOADED, [this](wxWebViewEvent& event) {
+    // The toolkit gives a new view the engine's empty document. That load is not the pane's and is
+    // never counted, whenever it arrives: a count reset after a wait could take a late one for the
+    // first load of a test.
+    const auto toolkits_own = [this](const wxWebViewEvent& event) {
+      const wxString url = event.GetURL();
+      return !empty_document_loaded_ && (url.empty() || url == "about:blank");
+    };
+    View().Bind(wxEVT_WEBVIEW_LOADED, [this, toolkits_own](wxWebViewEvent& event) {
+      event.Skip();
+      if (toolkits_own(event)) {
+        empty_document_loaded_ = true;
+        return;
+      }
       ++loads;
-      event.Skip();
     });
-    View().Bind(wxEVT_WEBVIEW_NAVIGATED, [this](wxWebViewEvent& event) {
-      committed.push_back(event.GetURL().utf8_string());
+    View().Bind(wxEVT_WEBVIEW_NAVIGATED, [this, toolkits_own](wxWebViewEvent& event) {
       event.Skip();
+      if (!toolkits_own(event)) committed.push_back(event.GetURL().utf8_string());
     });
     View().Bind(wxEVT_WEBVIEW_TITLE_CHANGED, [this](wxWebViewEvent& event) {
-      titles.push_back(event.GetString().utf8_string());
       event.Skip();
+      if (empty_document_loaded_) titles.push_back(event.GetString().utf8_string());
     });
   }
   frame_->Layout();
-  RunUntil([this] { return gtk_widget_get_mapped(frame_->GetHandle()); });
-  if (create_view) {
-    // The toolkit gives a new view the engine's empty document; let that settle so that what is
-    // recorded from here on comes from the pane's own operations.
-    WaitForLoads(1);
-    loads = 0;
-    committed.clear();
-    titles.clear();
+  if (!RunUntil([this] { return gtk_widget_get_mapped(frame_->GetHandle()); })) {
+    ADD_FAILURE() << "the test window was not mapped within 10 s";
+  }
+  // What is recorded from here on comes from the pane's own operations.
+  if (create_view && !RunUntil([this] { return empty_document_loaded_; })) {
+    ADD_FAILURE() << "the engine did not load the new view's empty document within 10 s";
   }
 }
 
@@ -79,7 +89,11 @@ std::string PaneWindow::Url() const { return pane_->View()->GetCurrentURL().utf8
 
 wxPoint ScreenPoint(wxWindow& window, wxPoint client) { return window.ClientToScreen(client); }
 
-bool Xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
+bool Xdotool(const std::string& arguments) {
+  // `--sync` waits for the X server's answer without end: a window that never shows would hold the
+  // whole test program until ctest's limit.
+  return std::system(("timeout 10 xdotool " + arguments).c_str()) == 0;
+}
 
 bool MoveMouseTo(wxPoint screen) {
   return Xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));

@@ -43,11 +43,12 @@ class PaneWindow {
   wxPanel* client_;
   wxListCtrl* list_;
   std::unique_ptr<BrowserPane> pane_;
+  bool empty_document_loaded_ = false;
 };
 
 // Screen position of a point in a window's client area.
 wxPoint ScreenPoint(wxWindow& window, wxPoint client);
-// Real X input through xdotool, e.g. Xdotool("click 3"). Returns whether xdotool succeeded.
+// Real X input through xdotool, e.g. Xdotool("click 3"). Returns whether xdotool succeeded within 10 s.
 bool Xdotool(const std::string& arguments);
 bool MoveMouseTo(wxPoint screen);
 

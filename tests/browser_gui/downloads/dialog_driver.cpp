@@ -1,7 +1,11 @@
 #include "dialog_driver.h"
 
+// clang-format off
+// Before the X headers, whose macros (None, Bool) break its templates.
+#include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// clang-format on
 
 #include "tests/browser_gui/pane_window.h"
 #include "tests/browser_gui/run_until.h"
@@ -82,7 +86,10 @@ void DialogDriver::Poll() {
   if (step.before) step.before();
   // Without a window manager nothing gives the dialog the keyboard: it is given it here.
   const unsigned long xid = gdk_x11_window_get_xid(gtk_widget_get_window(dialog));
-  Xdotool("windowfocus --sync " + std::to_string(xid) + " key --clearmodifiers " + step.keys);
+  if (!Xdotool("windowfocus --sync " + std::to_string(xid) + " key --clearmodifiers " + step.keys)) {
+    ADD_FAILURE() << "xdotool did not give the dialog the keyboard and type \"" << step.keys
+                  << "\" within 10 s";
+  }
 }
 
 }  // namespace quorvel::testing
