@@ -1,6 +1,5 @@
 #include "browser/pane/browser_pane.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,16 +7,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <set>
-#include <sstream>
 
 #include "core/common/errors.h"
 #include "pane_window.h"
 #include "run_until.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/web_process.h"
 
 namespace quorvel::testing {
 namespace {
@@ -194,39 +190,6 @@ TEST_F(BrowserPaneTest, PageWithoutADeclaredEncodingIsReadAsGbk) {
   }
 }
 
-// Every process below `ancestor`, with its command name.
-std::map<pid_t, std::string> Descendants(pid_t ancestor) {
-  std::map<pid_t, pid_t> parents;
-  std::map<pid_t, std::string> names;
-  DIR* proc = opendir("/proc");
-  while (dirent* item = readdir(proc)) {
-    const pid_t pid = atoi(item->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (comm) state ppid ...": the name may hold blanks and parentheses, so read from the last ")".
-    const auto open = line.find('('), close = line.rfind(')');
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    parents[pid] = parent;
-    names[pid] = line.substr(open + 1, close - open - 1);
-  }
-  closedir(proc);
-  std::map<pid_t, std::string> found;
-  for (const auto& [pid, name] : names) {
-    for (pid_t up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0) {
-      if (up == ancestor) {
-        found[pid] = name;
-        break;
-      }
-    }
-  }
-  return found;
-}
-
 std::string PidNamespace(const std::string& pid) {
   char target[PATH_MAX] = {};
   const ssize_t length = readlink(("/proc/" + pid + "/ns/pid").c_str(), target, sizeof target - 1);
@@ -241,8 +204,7 @@ TEST_F(BrowserPaneTest, PageProcessRunsInItsOwnPidNamespace) {
 
   const std::string ours = PidNamespace("self");
   int page_processes = 0;
-  for (const auto& [pid, name] : Descendants(getpid())) {
-    if (name.rfind("WebKitWebProces", 0) != 0) continue;  // the kernel keeps 15 bytes of the name
+  for (const pid_t pid : test_support::EnginePageProcesses()) {
     ++page_processes;
     const std::string theirs = PidNamespace(std::to_string(pid));
     EXPECT_FALSE(theirs.empty());
@@ -264,8 +226,8 @@ TEST_F(BrowserPaneTest, PaneRecoversWhenItsPageProcessDies) {
 
   // As the system ends a process that runs out of memory.
   int killed = 0;
-  for (const auto& [pid, name] : Descendants(getpid())) {
-    if (name.rfind("WebKitWebProces", 0) == 0 && ::kill(pid, SIGKILL) == 0) ++killed;
+  for (const pid_t pid : test_support::EnginePageProcesses()) {
+    if (::kill(pid, SIGKILL) == 0) ++killed;
   }
   ASSERT_GT(killed, 0);
   EXPECT_TRUE(RunUntil([&] { return terminations > 0; }));
