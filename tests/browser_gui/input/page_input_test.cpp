@@ -153,12 +153,16 @@ TEST_F(PageInputTest, BackspaceInATextFieldEditsTheField) {
   ASSERT_TRUE(Xdotool("key BackSpace"));
   EXPECT_TRUE(RunUntil([&] { return Evaluate(Page(), "document.getElementById('field').value") == "ab"; }))
       << Evaluate(Page(), "document.getElementById('field').value");
-  // Emptied, and one Backspace more on the empty field; the letter typed after it shows that it arrived.
+  // Emptied, and one Backspace more on the empty field. The letter typed after it went through the
+  // same handlers after the Backspaces: once the page has it, a step back would have been asked for,
+  // and the engine takes such a step as the pending address at once.
+  const auto commits_before = window_->committed.size();
   ASSERT_TRUE(Xdotool("key BackSpace BackSpace BackSpace"));
   ASSERT_TRUE(Xdotool("type x"));
-  EXPECT_TRUE(RunUntil([&] { return Evaluate(Page(), "document.getElementById('field').value") == "x"; }));
-  EXPECT_FALSE(RunUntil([&] { return window_->Url() != server_->Url("/first.html"); }, 1000))
-      << "went back from a text field";
+  ASSERT_TRUE(RunUntil([&] { return Evaluate(Page(), "document.getElementById('field').value") == "x"; }));
+  EXPECT_EQ(window_->Url(), server_->Url("/first.html")) << "went back from a text field";
+  EXPECT_FALSE(webkit_web_view_is_loading(Page())) << "a navigation started from a text field";
+  EXPECT_EQ(window_->committed.size(), commits_before);
 
   // Outside the field the same key goes back.
   FocusPage();

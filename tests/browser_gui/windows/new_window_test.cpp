@@ -5,6 +5,7 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
+#include <wx/display.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
@@ -31,7 +32,7 @@ test_support::ServerScript Html(const std::string& body) {
 
 constexpr char kOpener[] = R"html(<!DOCTYPE html>
 <html><head><title>Opener</title>
-<style>#open, #blank, #submit, #counter, #gbk, #download { position: absolute; left: 20px; width: 240px; height: 40px; }</style>
+<style>#open, #blank, #submit, #counter, #gbk, #download, #huge { position: absolute; left: 20px; width: 240px; height: 40px; }</style>
 <script>document.cookie = 'session=shared';</script></head><body>
 <button id="open" style="top: 20px"
   onclick="window.open('/opened.html', 'popup', 'left=200,top=150,width=420,height=310')">open</button>
@@ -41,6 +42,8 @@ constexpr char kOpener[] = R"html(<!DOCTYPE html>
 <button id="counter" style="top: 200px" onclick="window.open('/counter.html', '', 'width=500,height=400')">counter</button>
 <button id="gbk" style="top: 260px" onclick="window.open('/gbk.html')">gbk</button>
 <a id="download" style="top: 320px" href="/file.zip" target="_blank">download</a>
+<button id="huge" style="top: 380px"
+  onclick="window.open('/opened.html', 'huge', 'left=300,top=200,width=5000,height=4000')">huge</button>
 </body></html>)html";
 
 // Says in its title whether it shares the opener's session and can reach the opener.
@@ -204,6 +207,23 @@ TEST_F(NewWindowTest, WindowTakesThePlaceThePageAskedFor) {
   EXPECT_EQ(Evaluate(window->View(), "window.innerWidth + 'x' + window.innerHeight"), "420x310");
 }
 
+TEST_F(NewWindowTest, WindowLargerThanTheScreenIsKeptOnTheWorkArea) {
+  ASSERT_TRUE(ClickElement(Pane(), "huge"));
+  BrowserWindow* window = WaitForWindow(1, kSharedTitle);
+  ASSERT_NE(window, nullptr);
+  const int display = wxDisplay::GetFromWindow(window);
+  const wxRect work_area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxRect box = window->GetScreenRect();
+  EXPECT_TRUE(work_area.Contains(box))
+      << "window " << box.x << "," << box.y << " " << box.width << "x" << box.height << " on the work area "
+      << work_area.x << "," << work_area.y << " " << work_area.width << "x" << work_area.height;
+  // The page sees the window it got.
+  const wxSize client = window->GetClientSize();
+  EXPECT_EQ(Evaluate(window->View(), "window.innerWidth + 'x' + window.innerHeight"),
+            std::to_string(client.x) + "x" + std::to_string(client.y));
+}
+
 TEST_F(NewWindowTest, PageClosesItsWindowWithWindowClose) {
   ASSERT_TRUE(ClickElement(Pane(), "open"));
   BrowserWindow* window = WaitForWindow(1, kSharedTitle);
@@ -227,9 +247,17 @@ TEST_F(NewWindowTest, NewWindowOpensFurtherWindowsTheSameWay) {
 TEST_F(NewWindowTest, RequestWithoutAClickStaysBlocked) {
   const auto requests_before = server_->RequestedPaths().size();
   window_->Pane().NavigateTo(server_->Url("/scripted.html"));
-  // The page ran its request: the engine answered it with no window.
+  // The page ran its request: the engine answered it with no window. The engine asks for a window
+  // before window.open returns, so one would be there by now.
   ASSERT_TRUE(window_->WaitForTitle("Scripted: blocked")) << window_->Title();
-  EXPECT_FALSE(RunUntil([] { return !BrowserWindows().empty(); }, 1500));
+  EXPECT_TRUE(BrowserWindows().empty());
+  // A clicked request after it: once its window shows its page, a window of the blocked request,
+  // asked for earlier, would have asked the server for its page too.
+  window_->Pane().NavigateTo(server_->Url("/opener.html"));
+  ASSERT_TRUE(window_->WaitForTitle("Opener")) << window_->Title();
+  ASSERT_TRUE(ClickElement(Pane(), "counter"));
+  ASSERT_NE(WaitForWindow(1, "L0 R0"), nullptr);
+  EXPECT_EQ(BrowserWindows().size(), 1u);
   const auto paths = server_->RequestedPaths();
   EXPECT_EQ(std::count(paths.begin() + requests_before, paths.end(), "/opened.html"), 0);
 }
