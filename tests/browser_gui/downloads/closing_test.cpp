@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/UMain.h"
@@ -22,21 +21,15 @@ namespace quorvel::testing {
 namespace {
 
 using test_support::LoopbackHttpServer;
-using test_support::ServerScript;
-using test_support::ServerStep;
 using Kind = DialogDriver::Kind;
 
 bool IsTopLevel(wxWindow* window) { return wxTopLevelWindows.Find(window) != nullptr; }
 
 TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesCancelsThem) {
-  // An answer that sends its first piece and then holds the rest until the test ends.
+  // The first piece, then the rest held until the test ends.
   std::atomic<bool> finished{false};
   const std::string body = PatternBytes(1024 * 1024);
-  LoopbackHttpServer server(ServerScript{
-      ServerStep::Send(Head(kOctetStream, body.size()) + body.substr(0, 64 * 1024)), ServerStep::Run([&] {
-        for (int i = 0; i < 600 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }),
-      ServerStep::Close()});
+  LoopbackHttpServer server(HeldAfter(kOctetStream, body, 64 * 1024, finished, std::chrono::seconds(30)));
   const std::string folder = DownloadFolderPath();
   EmptyFolder(folder);
 
@@ -58,6 +51,7 @@ TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesCancelsThem) 
   EXPECT_TRUE(IsTopLevel(window) && window->IsShown());
   EXPECT_EQ(download->GetState(), Download::State::kRunning);
   EXPECT_NE(DownloadManager::Instance().Window(), nullptr);
+  EXPECT_EQ(download->PartPath(), folder + "/client.exe.part");
   EXPECT_EQ(FolderListing(folder),
             (std::vector<std::string>{"client.exe.part", "client.exe.part.wkdownload"}));
 

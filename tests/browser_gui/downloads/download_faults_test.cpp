@@ -4,6 +4,7 @@
 // line and nothing is left in the folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "dialog_driver.h"
 #include "downloads_test_support.h"
 #include "tests/browser_gui/pane_window.h"
+#include "tests/browser_gui/run_until.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/temp_directory.h"
 
 namespace quorvel::testing {
 namespace {
@@ -38,32 +41,54 @@ TEST(DownloadFaults, AFullDiskAndAFolderThatTakesNoFileSayWhyAndLeaveNothing) {
 // Run only by the test above, in a child with its file system mounted.
 class DownloadsOnAFileSystemOfTheirOwn : public ::testing::Test {
  protected:
-  // Downloads a megabyte into the mounted download folder through the real dialog; returns its row.
-  std::string DownloadAMegabyte() {
-    LoopbackHttpServer server(Whole(kOctetStream, PatternBytes(1024 * 1024)));
+  struct Run {
+    std::string status;  // the row's line
+    std::string part;    // the program's temporary file, while the download ran
+    bool part_existed = false;
+  };
+  // Downloads a megabyte into the mounted download folder through the real dialog. The first 32 KB
+  // (which fit) arrive before the rest, so that the temporary file is looked at while it must exist.
+  Run DownloadAMegabyte() {
+    std::atomic<bool> release{false};
+    LoopbackHttpServer server(HeldAfter(kOctetStream, PatternBytes(1024 * 1024), 32 * 1024, release));
     PaneWindow window;
     DialogDriver dialog({{DialogDriver::Kind::kSave, "Return"}});
     window.Pane().NavigateTo(server.Url("/big.bin"));
     EXPECT_TRUE(dialog.WaitUntilDone());
-    Download* download = WaitForLastDownloadEnd();
-    const std::string status = download ? RowStatus(*download) : "(no download)";
+    Run run;
+    Download* download = LastDownload();
+    if (download && RunUntil([&] {
+          return download->GetState() == Download::State::kEnded || download->Received() >= 32 * 1024;
+        })) {
+      run.part = download->PartPath();
+      run.part_existed = !run.part.empty() && test_support::FileExists(run.part);
+    }
+    release = true;
+    download = WaitForLastDownloadEnd();
+    run.status = download ? RowStatus(*download) : "(no download)";
     CloseDownloads();
-    return status;
+    return run;
   }
 };
 
 TEST_F(DownloadsOnAFileSystemOfTheirOwn, DISABLED_AFullDisk) {
   ASSERT_STREQ(std::getenv(kTestMountVariable), "tmpfs:size=64k");
-  const std::string status = DownloadAMegabyte();
-  EXPECT_EQ(status.rfind("Failed: the file could not be written (", 0), 0u) << status;
-  EXPECT_NE(status.find("No space left on device"), std::string::npos) << status;
+  const Run run = DownloadAMegabyte();
+  EXPECT_EQ(run.status.rfind("Failed: the file could not be written (", 0), 0u) << run.status;
+  EXPECT_NE(run.status.find("No space left on device"), std::string::npos) << run.status;
+  EXPECT_EQ(run.part, DownloadFolderPath() + "/big.bin.part");
+  EXPECT_TRUE(run.part_existed) << "the temporary file was not there while the download ran";
+  EXPECT_FALSE(test_support::FileExists(run.part));
   EXPECT_EQ(FolderListing(DownloadFolderPath()), std::vector<std::string>{});
 }
 
 TEST_F(DownloadsOnAFileSystemOfTheirOwn, DISABLED_AReadOnlyFolder) {
   ASSERT_STREQ(std::getenv(kTestMountVariable), "tmpfs:ro");
-  EXPECT_EQ(DownloadAMegabyte(), "Failed: no file can be created in " + DownloadFolderPath() +
-                                     " (Read-only file system); nothing was saved");
+  const Run run = DownloadAMegabyte();
+  EXPECT_EQ(run.status, "Failed: no file can be created in " + DownloadFolderPath() +
+                            " (Read-only file system); nothing was saved");
+  // The folder refused the temporary file itself: the download never ran.
+  EXPECT_EQ(run.part, "");
   EXPECT_EQ(FolderListing(DownloadFolderPath()), std::vector<std::string>{});
 }
 

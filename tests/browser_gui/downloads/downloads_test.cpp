@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,33 @@ ServerScript Slowly(const std::string& headers, const std::string& body, std::si
   return script;
 }
 
+// The body in chunks of `piece` bytes, with a pause after each: an answer that never says its length.
+ServerScript Chunked(const std::string& headers, const std::string& body, std::size_t piece) {
+  ServerScript script = {
+      ServerStep::Send("HTTP/1.1 200 OK\r\n" + headers + "Transfer-Encoding: chunked\r\n\r\n")};
+  for (std::size_t at = 0; at < body.size(); at += piece) {
+    const std::string chunk = body.substr(at, piece);
+    char size[20];
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    script.push_back(ServerStep::Send(size + chunk + "\r\n"));
+    script.push_back(ServerStep::Pause(milliseconds(10)));
+  }
+  script.push_back(ServerStep::Send("0\r\n\r\n"));
+  script.push_back(ServerStep::Close());
+  return script;
+}
+
+// The body without a length or chunks, in pieces: the close is its end.
+ServerScript EndedByClose(const std::string& headers, const std::string& body, std::size_t piece) {
+  ServerScript script = {ServerStep::Send("HTTP/1.1 200 OK\r\n" + headers + "Connection: close\r\n\r\n")};
+  for (std::size_t at = 0; at < body.size(); at += piece) {
+    script.push_back(ServerStep::Send(body.substr(at, piece)));
+    script.push_back(ServerStep::Pause(milliseconds(10)));
+  }
+  script.push_back(ServerStep::Close());
+  return script;
+}
+
 const std::string kAttachment =
     "Content-Type: application/x-msdownload\r\nContent-Disposition: attachment; filename=\"" + kGbkName +
     "\"\r\n";
@@ -63,6 +91,8 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
   LoopbackHttpServer server(LoopbackHttpServer::Routes{
       {"/get?id=7", Whole(kAttachment, kBody)},
       {"/files/patch.rar", Whole(kOctetStream, kBody)},
+      {"/chunked.bin", Chunked(kOctetStream, kBody, 40000)},
+      {"/until-close.bin", EndedByClose(kOctetStream, kBody, 40000)},
       {"/links.html",
        test_support::Page("text/html",
                           "<html><body style='margin:0'><a href='/files/patch.rar' style='display:block;"
@@ -84,6 +114,10 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
          ASSERT_TRUE(Xdotool("click 1"));
        },
        "patch.rar"},
+      {"an answer in chunks, without a length", [&] { window.Pane().NavigateTo(server.Url("/chunked.bin")); },
+       "chunked.bin"},
+      {"an answer without a length, ended by the close",
+       [&] { window.Pane().NavigateTo(server.Url("/until-close.bin")); }, "until-close.bin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -101,7 +135,8 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
     EXPECT_EQ(RowStatus(*download), "Saved as " + path);
     EXPECT_TRUE(FileBytes(path) == kBody) << "the saved file differs from what the server sent";
   }
-  EXPECT_EQ(FolderListing(folder_), (std::vector<std::string>{"patch.rar", "登录器.exe"}));
+  EXPECT_EQ(FolderListing(folder_),
+            (std::vector<std::string>{"chunked.bin", "patch.rar", "until-close.bin", "登录器.exe"}));
   // The pane still shows the page the link was on: a download is no navigation.
   EXPECT_EQ(window.Url(), server.Url("/links.html"));
 }
@@ -157,6 +192,9 @@ TEST_F(DownloadsTest, CancellingHalfWayLeavesTheFolderAsItWas) {
   Download* download = LastDownload();
   ASSERT_TRUE(RunUntil([&] { return download->Received() >= 256 * 1024; }));
   EXPECT_EQ(download->GetState(), Download::State::kRunning);
+  // The program's own temporary file is NAME.part, made when the user chose the name; the engine
+  // writes into NAME.part.wkdownload.
+  EXPECT_EQ(download->PartPath(), path + ".part");
   EXPECT_EQ(FolderListing(folder_),
             (std::vector<std::string>{"slow.zip", "slow.zip.part", "slow.zip.part.wkdownload"}));
   EXPECT_EQ(FileBytes(path), "earlier copy");
@@ -212,18 +250,11 @@ TEST_F(DownloadsTest, AnAnswerCutShortLeavesNoFileAndSaysWhy) {
 TEST_F(DownloadsTest, SeveralDownloadsRunAtOnceEachInItsOwnRow) {
   // Each answer sends its first piece, then holds the rest until the test has seen both rows run.
   std::atomic<bool> release{false};
-  const auto held = [&](const std::string& body) {
-    return ServerScript{ServerStep::Send(Head(kOctetStream, body.size()) + body.substr(0, 64 * 1024)),
-                        ServerStep::Run([&] {
-                          for (int i = 0; i < 400 && !release; ++i)
-                            std::this_thread::sleep_for(milliseconds(50));
-                        }),
-                        ServerStep::Send(body.substr(64 * 1024)), ServerStep::Close()};
-  };
   const std::string first = PatternBytes(1024 * 1024);
   const std::string second = first.substr(1000) + "tail";
   LoopbackHttpServer server(
-      LoopbackHttpServer::Routes{{"/first.bin", held(first)}, {"/second.bin", held(second)}});
+      LoopbackHttpServer::Routes{{"/first.bin", HeldAfter(kOctetStream, first, 64 * 1024, release)},
+                                 {"/second.bin", HeldAfter(kOctetStream, second, 64 * 1024, release)}});
   PaneWindow window;
   DialogDriver dialogs({{Kind::kSave, "Return"}, {Kind::kSave, "Return"}});
   window.Pane().NavigateTo(server.Url("/first.bin"));

@@ -1,20 +1,30 @@
 #include "downloads_test_support.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/toplevel.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "browser/downloads/download_manager.h"
 #include "browser/downloads/downloads_window.h"
 #include "tests/browser_gui/run_until.h"
 
 namespace quorvel::testing {
+namespace {
+
+constexpr std::chrono::seconds kChildRunLimit{120};
+
+}  // namespace
 
 std::string DownloadFolderPath() { return std::string(std::getenv(kTestHomeVariable)) + "/Downloads"; }
 
@@ -65,12 +75,41 @@ test_support::ChildResult RunSelfWithMount(const std::string& filter, const std:
   }
   ::close(output[1]);
   test_support::ChildResult result;
+  // A child run that hangs (a dialog never answered, an engine that never reports the end) would
+  // otherwise hold this program until ctest's limit.
+  const auto deadline = std::chrono::steady_clock::now() + kChildRunLimit;
   char chunk[4096];
-  for (ssize_t got; (got = ::read(output[0], chunk, sizeof chunk)) > 0;) result.message.append(chunk, got);
+  bool timed_out = false;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{output[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) == 0) {
+      timed_out = true;
+      break;
+    }
+    const ssize_t got = ::read(output[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.message.append(chunk, got);
+  }
   ::close(output[0]);
+  // Its output closed, the child may still be on its way out: it has what is left of the limit.
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  while (!timed_out && ::waitpid(pid, &status, WNOHANG) == 0) {
+    timed_out = std::chrono::steady_clock::now() >= deadline;
+    if (!timed_out) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (timed_out) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  if (timed_out) {
+    result.message += "\n(the child run of " + filter + " was still running after " +
+                      std::to_string(kChildRunLimit.count()) + " s, and was killed)";
+  } else if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  }
   return result;
 }
 
@@ -82,6 +121,18 @@ std::string Head(const std::string& headers, std::size_t length) {
 test_support::ServerScript Whole(const std::string& headers, const std::string& body) {
   return {test_support::ServerStep::Send(Head(headers, body.size()) + body),
           test_support::ServerStep::Close()};
+}
+
+test_support::ServerScript HeldAfter(const std::string& headers, const std::string& body, std::size_t first,
+                                     const std::atomic<bool>& release, std::chrono::milliseconds limit) {
+  return {test_support::ServerStep::Send(Head(headers, body.size()) + body.substr(0, first)),
+          test_support::ServerStep::Run([&release, limit] {
+            const auto deadline = std::chrono::steady_clock::now() + limit;
+            while (!release && std::chrono::steady_clock::now() < deadline) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+          }),
+          test_support::ServerStep::Send(body.substr(first)), test_support::ServerStep::Close()};
 }
 
 Download* WaitForLastDownloadEnd(int timeout_ms) {

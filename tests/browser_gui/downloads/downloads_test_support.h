@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,7 +27,8 @@ void EmptyFolder(const std::string& folder);
 std::string PatternBytes(std::size_t size);
 
 // Runs the tests matching `filter` (disabled ones included) in this test program again, with
-// `mount` over the download folder; the child's output comes back as its message.
+// `mount` over the download folder; the child's output comes back as its message. A child still
+// running after two minutes is killed (exit code -1, the message says so).
 test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount);
 
 // An answer's head: 200, the headers given (each ending in CR LF), the length, and a close after it.
@@ -33,6 +36,13 @@ std::string Head(const std::string& headers, std::size_t length);
 inline const std::string kOctetStream = "Content-Type: application/octet-stream\r\n";
 // The whole answer at once, then the close.
 test_support::ServerScript Whole(const std::string& headers, const std::string& body);
+
+// An answer with its length that sends its head and the body's first `first` bytes, then holds the
+// rest until `release` is set or `limit` has passed, so that a test can look at a download that
+// runs; then the rest, and the close.
+test_support::ServerScript HeldAfter(const std::string& headers, const std::string& body, std::size_t first,
+                                     const std::atomic<bool>& release,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // The download the engine started last, and what its row says (empty while it has none).
 Download* LastDownload();
