@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/refresh/body_framer.h"
 #include "core/common/errors.h"
+#include "core/refresh/body_framer.h"
 #include "core/refresh/response_head_parser.h"
 #include "core/refresh/response_rules.h"
 
@@ -65,6 +65,12 @@ RefreshReport ListExchange::Run(std::string_view request) {
   }
   const FramingChoice framing = ChooseFraming(head);
   report_.framing = FramingName(framing.framing);
+  if (framing.framing == BodyFraming::kContentLength && framing.length > kMaxListBytes) {
+    Stop(RefreshOutcome::Incomplete, "the answer announces " + std::to_string(framing.length) +
+                                         " body bytes, more than the " + std::to_string(kMaxListBytes) +
+                                         " a list may hold");
+    return report_;
+  }
   BodyFramer framer(framing);
 
   if (decision.verdict == ResponseVerdict::kRefuse) {
@@ -120,6 +126,12 @@ ListExchange::BodyEnd ListExchange::ReadBody(BodyFramer& framer, milliseconds pi
     const BodyFramer::Step step = framer.Next(pending_);
     pending_.remove_prefix(step.used);
     if (step.body.empty()) continue;
+    if (report_.body_bytes + step.body.size() > kMaxListBytes) {
+      // Checked before the bytes are stored, so the file never grows past the bound.
+      Stop(RefreshOutcome::Incomplete,
+           "the body grew past the " + std::to_string(kMaxListBytes) + " bytes a list may hold");
+      return BodyEnd::kStopped;
+    }
     report_.body_bytes += step.body.size();
     if (!store) continue;
     if (const int error = sink_.Write(step.body); error != 0) {

@@ -9,13 +9,16 @@
 namespace quorvel {
 
 // How long the refresh waits at most. Start-up waits for the refresh, so none of these may be unbounded:
-// a server that accepts the connection and then falls silent or trickles must not hold the window back.
+// a server that accepts the connection and then falls silent, trickles or floods must not hold the
+// window back. Together they keep a start within 12 s whatever a publisher does once connected: at most
+// 3 s to connect and 8 s for the rest. A real list of a few hundred lines is 10 to 30 KB, which a poor
+// mobile link of 4 KB/s brings in those 8 s, after a first answer that takes it a second or two.
 struct RefreshWaits {
   std::chrono::milliseconds connect{3000};             // for the connection to be established
   std::chrono::milliseconds head{5000};                // for each response head, once the request is sent
   std::chrono::milliseconds body_piece{5000};          // for each further piece of an accepted body
   std::chrono::milliseconds refused_body_piece{2000};  // for each piece of a refused body being drained
-  std::chrono::milliseconds exchange{20000};           // for the request and the whole transfer
+  std::chrono::milliseconds exchange{8000};            // for the request and the whole transfer
 };
 
 // Where the refresh fetches from and stores to.

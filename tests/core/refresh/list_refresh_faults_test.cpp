@@ -17,6 +17,7 @@
 #include "core/builtin/builtin_content.h"
 #include "core/common/errors.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_exchange.h"
 #include "core/refresh/list_refresh.h"
 #include "core/sitelist/site_list_reader.h"
 #include "tests/support/child_process.h"
@@ -29,6 +30,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using test_support::ChunkedHead;
+using test_support::Close;
 using test_support::FileExists;
 using test_support::LoopbackHttpServer;
 using test_support::OkWithLength;
@@ -61,6 +63,9 @@ ServerStep Settle() { return ServerStep::Pause(milliseconds(100)); }
 std::vector<FaultCase> FaultCases() {
   using enum RefreshOutcome;
   const ServerScript trickle = Then({Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")}, Trickle("xxx", 1000));
+  const std::string block(32768, 'x');
+  const std::string bound = std::to_string(kMaxListBytes);
+  const std::string at_the_bound(kMaxListBytes, 'x');
   return {
       // A byte a second keeps every piece inside its own wait: only the whole limit ends it.
       {"body_trickling_a_byte_a_second", trickle, Waits({.exchange = 2500}), Incomplete,
@@ -83,6 +88,19 @@ std::vector<FaultCase> FaultCases() {
        RefreshWaits{}, Incomplete, "a chunk framing line is longer than 16384 bytes"},
       {"continue_forever", {ServerStep::Repeat("HTTP/1.1 100 Continue\r\n\r\n")},
        Waits({.exchange = 1000}), Incomplete, "the answer took longer than 1000 ms in all"},
+      // A flood: more than any list is cut off at the bound, whatever the framing, long before the
+      // whole limit; a length above it is not read at all.
+      {"length_over_the_bound", {Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kMaxListBytes + 1) +
+                                      "\r\n\r\n"), ServerStep::Repeat(block)},
+       RefreshWaits{}, Incomplete, "the answer announces 16777217 body bytes, more than the " + bound + " a list may hold"},
+      {"chunks_crossing_the_bound", {Send(ChunkedHead()), ServerStep::Repeat("8000\r\n" + block + "\r\n")},
+       RefreshWaits{}, Incomplete, "the body grew past the " + bound + " bytes a list may hold"},
+      {"until_close_crossing_the_bound", {Send("HTTP/1.1 200 OK\r\n\r\n"), ServerStep::Repeat(block)},
+       RefreshWaits{}, Incomplete, "the body grew past the " + bound + " bytes a list may hold"},
+      {"length_at_the_bound", {Send(OkWithLength(at_the_bound))},
+       RefreshWaits{}, Accepted, "the whole body was stored", at_the_bound},
+      {"until_close_at_the_bound", {Send("HTTP/1.1 200 OK\r\n\r\n" + at_the_bound), Close()},
+       RefreshWaits{}, Accepted, "the whole body was stored", at_the_bound},
       // The last chunk makes the body whole: a server that then holds the connection without the
       // line that ends the answer has still sent the whole list.
       {"last_chunk_then_silence", {Send(ChunkedHead() + "3\r\nabc\r\n0\r\n")},
@@ -107,9 +125,11 @@ TEST_P(RefreshFaultTest, EndsWithinTheWaits) {
   EXPECT_EQ(report.online, !c.file.empty());
   std::string stored;
   EXPECT_EQ(ReadWholeFile(directory.path() + kListName, stored), !c.file.empty());
-  EXPECT_EQ(stored, c.file);
-  // Loose on purpose: it only catches a wait that is not bounded at all (the whole limit is 20 s).
-  EXPECT_LT(took, std::chrono::seconds(25));
+  EXPECT_TRUE(stored == c.file) << "stored " << stored.size() << " bytes, expected " << c.file.size();
+  // What was taken of the answer is bounded too, not only what was stored.
+  EXPECT_LE(report.body_bytes, kMaxListBytes);
+  // Loose on purpose: it only catches a wait that is not bounded at all (the whole limit is 8 s).
+  EXPECT_LT(took, std::chrono::seconds(12));
   EXPECT_EQ(server.Finish().size(), 1u);
 }
 
