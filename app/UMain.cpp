@@ -22,6 +22,7 @@
 #include "core/common/errors.h"
 #include "core/common/gbk_text.h"
 #include "core/common/list_file_place.h"
+#include "core/common/list_folder_lock.h"
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
 #include "core/refresh/publisher.h"
@@ -205,8 +206,12 @@ wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour&
 void TFrmSearchMain::FormCreate() {
   lvWWW_Data1->DeleteAllItems();
   lvWWW_data2->DeleteAllItems();
-  if (!DownloadFile(quorvel::kListFileName)) quorvel::ExtractBuiltInList(quorvel::ListFilePath());
-  LoadSiteList();
+  {
+    // Another copy starting meanwhile would remove and write the list file under this one.
+    const quorvel::ListFolderLock folder(quorvel::ListFileDirectory(), quorvel::kListFolderWait);
+    if (!DownloadFile(quorvel::kListFileName)) quorvel::ExtractBuiltInList(quorvel::ListFilePath());
+    LoadSiteList();
+  }
   pgcFile->SetSelection(0);
 }
 
