@@ -2,6 +2,10 @@
  *   x_window_tool wait TITLE SECONDS   prints the id of a mapped window whose title is TITLE
  *   x_window_tool close WINDOW         asks the window to close, as its close box would
  *   x_window_tool ping WINDOW SECONDS  waits until the window's program answers a ping (_NET_WM_PING)
+ *   x_window_tool count TITLE          prints how many mapped windows have the title TITLE
+ *   x_window_tool startup ID SECONDS   prints "listening", then waits until a program says that the start
+ *                                      with the start-up notification ID is complete, as a desktop's
+ *                                      launcher waits for it
  * Exit 1 when no such window appeared, or no answer came, in time.
  *
  * A program answers a ping from its event loop, so the answer shows that it has handled every event
@@ -33,20 +37,67 @@ static int TitleIs(Display* display, Window window, const char* title) {
   return same;
 }
 
-static Window FindMapped(Display* display, Window parent, const char* title) {
+/* The first mapped window titled `title`, and how many there are in `many` when it is not NULL. */
+static Window FindMapped(Display* display, Window parent, const char* title, int* many) {
   Window root, up, *children = NULL;
   unsigned int count = 0;
   Window found = 0;
+  if (many) *many = 0;
   if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
+  for (unsigned int i = 0; i < count && (found == 0 || many); ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
         TitleIs(display, children[i], title)) {
-      found = children[i];
+      if (found == 0) found = children[i];
+      if (many) ++*many;
     }
   }
   if (children) XFree(children);
   return found;
+}
+
+/* The start-up notification protocol: a message is text sent to the root window in pieces of 20 bytes,
+ * the first as _NET_STARTUP_INFO_BEGIN, the rest as _NET_STARTUP_INFO, up to a NUL byte; the sender's
+ * window tells one message from another. A program ends its start with `remove: ID="..."`. */
+static int WaitForStartupComplete(Display* display, const char* id, int seconds) {
+  Window root = DefaultRootWindow(display);
+  Atom begin = XInternAtom(display, "_NET_STARTUP_INFO_BEGIN", False);
+  Atom more = XInternAtom(display, "_NET_STARTUP_INFO", False);
+  char expected[512];
+  snprintf(expected, sizeof expected, "remove: ID=\"%s\"", id);
+  XSelectInput(display, root, PropertyChangeMask);
+  XSync(display, False);
+  printf("listening\n");
+  fflush(stdout);
+  char text[4096];
+  size_t length = 0;
+  Window sender = 0;
+  const time_t limit = time(NULL) + seconds;
+  while (time(NULL) <= limit) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type != ClientMessage || event.xclient.format != 8) continue;
+      if (event.xclient.message_type == begin) {
+        length = 0;
+        sender = event.xclient.window;
+      } else if (event.xclient.message_type != more || event.xclient.window != sender) {
+        continue;
+      }
+      for (int i = 0; i < 20; ++i) {
+        const char byte = event.xclient.data.b[i];
+        if (length < sizeof text - 1) text[length++] = byte;
+        if (byte != 0) continue;
+        printf("%s\n", text);
+        fflush(stdout);
+        if (strncmp(text, expected, strlen(expected)) == 0) return 0;
+        length = 0;
+        break;
+      }
+    }
+    usleep(20000);
+  }
+  return 1;
 }
 
 /* A window may be destroyed between the listing and the look at it (the error box, the engine's own
@@ -62,13 +113,14 @@ int main(int argc, char** argv) {
   Display* display = XOpenDisplay(NULL);
   if (display == NULL || argc < 3) {
     fprintf(stderr,
-            "usage: x_window_tool wait TITLE SECONDS | close WINDOW | ping WINDOW SECONDS (needs DISPLAY)\n");
+            "usage: x_window_tool wait TITLE SECONDS | close WINDOW | ping WINDOW SECONDS | count TITLE |"
+            " startup ID SECONDS (needs DISPLAY)\n");
     return 2;
   }
   if (strcmp(argv[1], "wait") == 0 && argc == 4) {
     const time_t limit = time(NULL) + atoi(argv[3]);
     while (time(NULL) <= limit) {
-      Window window = FindMapped(display, DefaultRootWindow(display), argv[2]);
+      Window window = FindMapped(display, DefaultRootWindow(display), argv[2], NULL);
       if (window != 0) {
         printf("%lu\n", (unsigned long)window);
         return 0;
@@ -76,6 +128,15 @@ int main(int argc, char** argv) {
       usleep(20000);
     }
     return 1;
+  }
+  if (strcmp(argv[1], "count") == 0 && argc == 3) {
+    int many = 0;
+    FindMapped(display, DefaultRootWindow(display), argv[2], &many);
+    printf("%d\n", many);
+    return 0;
+  }
+  if (strcmp(argv[1], "startup") == 0 && argc == 4) {
+    return WaitForStartupComplete(display, argv[2], atoi(argv[3]));
   }
   if (strcmp(argv[1], "ping") == 0 && argc == 4) {
     Window window = (Window)strtoul(argv[2], NULL, 0);

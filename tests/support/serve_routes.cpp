@@ -1,8 +1,12 @@
 // The loopback HTTP server for the shell tests that drive the real program:
 //   serve_routes PORT TARGET=FILE...
 // Each request target is answered with its file (a page when the name ends in .html, plain text
-// otherwise) and every other target with a 404. Once listening it writes "listening" on a line of its
-// own, then the target of each request it answers as the request arrives; it serves until killed.
+// otherwise) and every other target with a 404. Two answers stand for publishers gone wrong in place
+// of a file: "@flood" sends list lines as fast as they are taken, without end, and "@drip" a byte
+// every 1.5 s; both answer 200 with no length. "@slow:FILE" answers with FILE whole, with its length,
+// in twenty pieces over three seconds: a slow publisher that does send its list. Once listening it writes
+// "listening" on a line of its own, then the target of each request it answers as the request arrives; it
+// serves until killed.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +22,7 @@
 namespace {
 
 using quorvel::test_support::LoopbackHttpServer;
+using quorvel::test_support::ServerScript;
 using quorvel::test_support::ServerStep;
 
 std::mutex output;
@@ -25,6 +30,32 @@ std::mutex output;
 void Say(const std::string& line) {
   const std::lock_guard<std::mutex> lock(output);
   std::cout << line << std::endl;
+}
+
+constexpr char kHeadWithoutLength[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+
+ServerScript Flood() {
+  std::string lines;
+  while (lines.size() < 32768) lines += "Site=site.example=0=0\r\n";
+  return {ServerStep::Send(kHeadWithoutLength), ServerStep::Repeat(lines)};
+}
+
+// Ten minutes of drops, far longer than any test waits.
+ServerScript Drip() {
+  return quorvel::test_support::Then({ServerStep::Send(kHeadWithoutLength)},
+                                     quorvel::test_support::Trickle(std::string(400, ';'), 1500));
+}
+
+ServerScript Slow(const std::string& body) {
+  constexpr std::size_t kPieces = 20;
+  ServerScript script{ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                                       std::to_string(body.size()) + "\r\n\r\n")};
+  const std::size_t piece = (body.size() + kPieces - 1) / kPieces;
+  for (std::size_t at = 0; at < body.size(); at += piece) {
+    script.push_back(quorvel::test_support::Pause(150));
+    script.push_back(ServerStep::Send(body.substr(at, piece)));
+  }
+  return script;
 }
 
 }  // namespace
@@ -43,13 +74,27 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string target = route.substr(0, equals), path = route.substr(equals + 1);
-    std::ifstream file(path, std::ios::binary);
+    if (path == "@flood" || path == "@drip") {
+      auto script = path == "@flood" ? Flood() : Drip();
+      script.insert(script.begin(), ServerStep::Run([target] { Say(target); }));
+      routes.emplace(target, std::move(script));
+      continue;
+    }
+    const bool slow = path.rfind("@slow:", 0) == 0;
+    const std::string file_path = slow ? path.substr(6) : path;
+    std::ifstream file(file_path, std::ios::binary);
     if (!file) {
-      std::cerr << "cannot read " << path << "\n";
+      std::cerr << "cannot read " << file_path << "\n";
       return 2;
     }
     std::ostringstream body;
     body << file.rdbuf();
+    if (slow) {
+      auto script = Slow(body.str());
+      script.insert(script.begin(), ServerStep::Run([target] { Say(target); }));
+      routes.emplace(target, std::move(script));
+      continue;
+    }
     const bool page = path.size() > 5 && path.compare(path.size() - 5, 5, ".html") == 0;
     auto script = quorvel::test_support::Page(page ? "text/html; charset=utf-8" : "text/plain", body.str());
     script.insert(script.begin(), ServerStep::Run([target] { Say(target); }));
