@@ -65,7 +65,6 @@ std::vector<FaultCase> FaultCases() {
   const ServerScript trickle = Then({Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n")}, Trickle("xxx", 1000));
   const std::string block(32768, 'x');
   const std::string bound = std::to_string(kMaxListBytes);
-  const std::string at_the_bound(kMaxListBytes, 'x');
   return {
       // A byte a second keeps every piece inside its own wait: only the whole limit ends it.
       {"body_trickling_a_byte_a_second", trickle, Waits({.exchange = 2500}), Incomplete,
@@ -97,10 +96,6 @@ std::vector<FaultCase> FaultCases() {
        RefreshWaits{}, Incomplete, "the body grew past the " + bound + " bytes a list may hold"},
       {"until_close_crossing_the_bound", {Send("HTTP/1.1 200 OK\r\n\r\n"), ServerStep::Repeat(block)},
        RefreshWaits{}, Incomplete, "the body grew past the " + bound + " bytes a list may hold"},
-      {"length_at_the_bound", {Send(OkWithLength(at_the_bound))},
-       RefreshWaits{}, Accepted, "the whole body was stored", at_the_bound},
-      {"until_close_at_the_bound", {Send("HTTP/1.1 200 OK\r\n\r\n" + at_the_bound), Close()},
-       RefreshWaits{}, Accepted, "the whole body was stored", at_the_bound},
       // The last chunk makes the body whole: a server that then holds the connection without the
       // line that ends the answer has still sent the whole list.
       {"last_chunk_then_silence", {Send(ChunkedHead() + "3\r\nabc\r\n0\r\n")},
@@ -135,6 +130,26 @@ TEST_P(RefreshFaultTest, EndsWithinTheWaits) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, RefreshFaultTest, ::testing::ValuesIn(FaultCases()),
                          [](const auto& info) { return info.param.name; });
+
+// A list of exactly the bound is still a list, with a length and ended by the close. Made here rather
+// than in the table, whose cases every run of this program builds.
+TEST(RefreshSizeBound, AListOfExactlyTheBoundIsStoredWhole) {
+  const std::string list(kMaxListBytes, 'x');
+  const ServerScript scripts[] = {{Send(OkWithLength(list))},
+                                  {Send("HTTP/1.1 200 OK\r\n\r\n" + list), Close()}};
+  for (const ServerScript& script : scripts) {
+    TempDirectory directory;
+    LoopbackHttpServer server(script);
+    const RefreshReport report =
+        RefreshList({"127.0.0.1", server.port(), directory.path(), {}}, kListFileName);
+    server.Finish();
+    EXPECT_EQ(OutcomeName(report.outcome), "accepted") << report.reason;
+    EXPECT_TRUE(report.online);
+    std::string stored;
+    EXPECT_TRUE(ReadWholeFile(directory.path() + kListName, stored));
+    EXPECT_TRUE(stored == list) << "stored " << stored.size() << " bytes";
+  }
+}
 
 // ---- A program directory on a full file system: a tmpfs of 64 KiB, in a mount namespace of a child
 // process of its own, so that nothing of it outlives the test. Where mounting is not allowed, the
