@@ -14,6 +14,10 @@ class TSearchApplication : public wxApp {
   wxAppTraits* CreateTraits() override;
 };
 
+// Shows the program's texts, and those of the toolkit and the engine, in the user's language from
+// here on, chosen from the environment as it is now (see UserLanguage). Part of PrepareApplication.
+void UseUserLanguage();
+
 // What the application object does before the window exists; the GUI tests share it.
 void PrepareApplication(wxApp& app);
 

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 #include <wx/filedlg.h>
+#include <wx/intl.h>
 
 #include "browser/downloads/download_destination.h"
 
@@ -10,8 +11,9 @@ namespace quorvel {
 
 std::optional<std::string> AskSaveDestination(wxWindow* parent, const std::string& folder,
                                               const std::string& name) {
-  wxFileDialog dialog(parent, "Save the download as", wxString::FromUTF8(folder), wxString::FromUTF8(name),
-                      wxFileSelectorDefaultWildcardStr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  // A wildcard of the program's own: the toolkit's default names its filter in the toolkit's words.
+  wxFileDialog dialog(parent, _("Save the download as"), wxString::FromUTF8(folder), wxString::FromUTF8(name),
+                      _("All files (*)") + "|*", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetPath().utf8_string();
 }

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/window.h>
 
@@ -117,11 +118,15 @@ void DownloadManager::Changed(Download& download) {
 
 bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse) {
   if (const std::size_t running = RunningCount(); running > 0 && may_refuse) {
-    const wxString question =
-        running == 1 ? wxString("A download is still running. Cancel it?")
-                     : wxString::Format("%zu downloads are still running. Cancel them?", running);
+    // The singular names no count, so the count is put in place rather than formatted.
+    wxString question = wxPLURAL("A download is still running. Cancel it?",
+                                 "%zu downloads are still running. Cancel them?", running);
+    question.Replace("%zu", wxString::Format("%zu", running));
     wxMessageDialog dialog(parent, question, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    // The answers in the question's language, whichever language the toolkit would pick for its own.
+    // TRANSLATORS: the answers keep their access keys (Alt+Y, Alt+N) in every language.
+    dialog.SetYesNoLabels(_("&Yes"), _("&No"));
     if (dialog.ShowModal() != wxID_YES) return false;
   }
   CancelAll();

@@ -1,5 +1,6 @@
 #include "browser/downloads/download_outcome.h"
 
+#include "browser/common/translation.h"
 #include "browser/downloads/download_progress.h"
 
 namespace quorvel {
@@ -17,7 +18,8 @@ std::string OneLine(std::string text) {
 
 std::string Failed(const std::string& what, const std::string& detail) {
   const std::string reason = OneLine(detail);
-  return "Failed: " + what + (reason.empty() ? "" : " (" + reason + ")") + "; nothing was saved";
+  if (reason.empty()) return FillIn(Translate("Failed: %s; nothing was saved"), {what});
+  return FillIn(Translate("Failed: %s (%s); nothing was saved"), {what, reason});
 }
 
 }  // namespace
@@ -26,20 +28,26 @@ std::string OutcomeLine(const DownloadOutcome& outcome) {
   using Kind = DownloadOutcome::Kind;
   switch (outcome.kind) {
     case Kind::kSaved:
-      return "Saved as " + OneLine(outcome.path);
+      return FillIn(Translate("Saved as %s"), {OneLine(outcome.path)});
     case Kind::kCancelled:
-      return "Cancelled; nothing was saved";
+      return Translate("Cancelled; nothing was saved");
     case Kind::kCutShort:
-      return "Failed: the server closed the connection after " + ByteCountText(outcome.received) +
-             (outcome.total ? " of " + ByteCountText(*outcome.total) : std::string()) + "; nothing was saved";
+      if (!outcome.total) {
+        return FillIn(Translate("Failed: the server closed the connection after %s; nothing was saved"),
+                      {ByteCountText(outcome.received)});
+      }
+      return FillIn(Translate("Failed: the server closed the connection after %s of %s; nothing was saved"),
+                    {ByteCountText(outcome.received), ByteCountText(*outcome.total)});
     case Kind::kNetworkFailed:
-      return Failed("network error", outcome.detail);
+      return Failed(Translate("network error"), outcome.detail);
     case Kind::kWriteFailed:
-      return Failed("the file could not be written", outcome.detail);
+      return Failed(Translate("the file could not be written"), outcome.detail);
     case Kind::kCannotCreate:
-      return Failed("no file can be created in " + OneLine(outcome.path), outcome.detail);
+      return Failed(FillIn(Translate("no file can be created in %s"), {OneLine(outcome.path)}),
+                    outcome.detail);
     case Kind::kCannotPlace:
-      return Failed("the file could not be saved as " + OneLine(outcome.path), outcome.detail);
+      return Failed(FillIn(Translate("the file could not be saved as %s"), {OneLine(outcome.path)}),
+                    outcome.detail);
   }
   return {};
 }

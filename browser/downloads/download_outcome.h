@@ -24,7 +24,8 @@ struct DownloadOutcome {
   std::optional<std::uint64_t> total = {};
 };
 
-// One line for the download's row. Every outcome but kSaved also says that nothing was saved.
+// One line for the download's row, in the user's language. Every outcome but kSaved also says that
+// nothing was saved.
 std::string OutcomeLine(const DownloadOutcome& outcome);
 
 }  // namespace quorvel

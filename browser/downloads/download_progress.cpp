@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "browser/common/ascii_text.h"
+#include "browser/common/translation.h"
 
 namespace quorvel {
 
 std::string ByteCountText(std::uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  if (bytes < 1024) return FillIn(TranslatePlural("%s byte", "%s bytes", bytes), {std::to_string(bytes)});
   static constexpr const char* kUnits[] = {"KB", "MB", "GB", "TB"};
   double value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
@@ -22,9 +23,12 @@ std::string ByteCountText(std::uint64_t bytes) {
 
 std::string ProgressText(std::uint64_t received, std::optional<std::uint64_t> total,
                          std::optional<double> bytes_per_second) {
-  std::string text = ByteCountText(received) + " of " + (total ? ByteCountText(*total) : "unknown size");
-  if (bytes_per_second) text += ", " + ByteCountText(static_cast<std::uint64_t>(*bytes_per_second)) + "/s";
-  return text;
+  // The byte count's digits are the same in every language; the words around them are not.
+  std::string text = total ? FillIn(Translate("%s of %s"), {ByteCountText(received), ByteCountText(*total)})
+                           : FillIn(Translate("%s of unknown size"), {ByteCountText(received)});
+  if (!bytes_per_second) return text;
+  // TRANSLATORS: the progress ("1.5 MB of 3.0 MB"), then the bytes received each second ("1.2 MB").
+  return FillIn(Translate("%s, %s/s"), {text, ByteCountText(static_cast<std::uint64_t>(*bytes_per_second))});
 }
 
 void TransferRate::Add(double seconds, std::uint64_t received) {

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/gauge.h>
+#include <wx/intl.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -32,7 +33,7 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   status_ =
       new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
   gauge_ = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, FromDIP(wxSize(-1, 8)));
-  button_ = new wxButton(this, wxID_ANY, "Cancel");
+  button_ = new wxButton(this, wxID_ANY, _("Cancel"));
   button_->Bind(wxEVT_BUTTON, &DownloadRow::OnButton, this);
 
   auto* texts = new wxBoxSizer(wxVERTICAL);
@@ -66,7 +67,7 @@ void DownloadRow::Refresh(bool sample_rate) {
   const bool saved = outcome.kind == DownloadOutcome::Kind::kSaved;
   gauge_->SetValue(saved ? kGaugeRange : 0);
   // A saved file is never opened from here, only the folder that holds it.
-  button_->SetLabel("Open folder");
+  button_->SetLabel(_("Open folder"));
   button_->Enable();
   button_->Show(saved);
   Layout();
@@ -84,7 +85,7 @@ void DownloadRow::OnButton(wxCommandEvent&) {
 }
 
 DownloadsWindow::DownloadsWindow(DownloadManager& manager)
-    : wxFrame(nullptr, wxID_ANY, "Downloads", wxDefaultPosition, wxDefaultSize,
+    : wxFrame(nullptr, wxID_ANY, _("Downloads"), wxDefaultPosition, wxDefaultSize,
               wxDEFAULT_FRAME_STYLE & ~wxMAXIMIZE_BOX),
       manager_(manager),
       timer_(this) {

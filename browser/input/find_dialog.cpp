@@ -3,45 +3,33 @@
 #include <webkit2/webkit2.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
-
-#include <clocale>
-#include <cstdlib>
 
 namespace quorvel {
 namespace {
 
 constexpr int kMargin = 8;
 
-// The dialog speaks the language the engine's own texts are in.
-const FindTexts& Texts() {
-  const char* messages = std::setlocale(LC_MESSAGES, nullptr);
-  const char* preferred = std::getenv("LANGUAGE");
-  return FindTextsFor(MessageLanguage(messages ? messages : "", preferred ? preferred : ""));
-}
-
-wxString Text(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-
 }  // namespace
 
 FindDialog::FindDialog(wxWindow* host, WebKitWebView* view)
-    : wxDialog(wxGetTopLevelParent(host), wxID_ANY, Text(Texts().title)),
-      texts_(Texts()),
+    : wxDialog(wxGetTopLevelParent(host), wxID_ANY, _("Find")),
       host_(host),
       view_(view),
       controller_(webkit_web_view_get_find_controller(view)) {
   text_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, FromDIP(wxSize(200, -1)),
                          wxTE_PROCESS_ENTER);
-  auto* next = new wxButton(this, wxID_ANY, Text(texts_.next));
-  auto* previous = new wxButton(this, wxID_ANY, Text(texts_.previous));
-  match_case_ = new wxCheckBox(this, wxID_ANY, Text(texts_.match_case));
+  auto* next = new wxButton(this, wxID_ANY, _("Next"));
+  auto* previous = new wxButton(this, wxID_ANY, _("Previous"));
+  match_case_ = new wxCheckBox(this, wxID_ANY, _("Match case"));
   status_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, FromDIP(wxSize(120, -1)));
 
   auto* first_row = new wxBoxSizer(wxHORIZONTAL);
-  first_row->Add(new wxStaticText(this, wxID_ANY, Text(texts_.find_label)), wxSizerFlags().CentreVertical());
+  first_row->Add(new wxStaticText(this, wxID_ANY, _("Find:")), wxSizerFlags().CentreVertical());
   first_row->Add(text_, wxSizerFlags(1).CentreVertical().Border(wxLEFT | wxRIGHT));
   first_row->Add(next, wxSizerFlags().CentreVertical());
   first_row->Add(previous, wxSizerFlags().CentreVertical().Border(wxLEFT));
@@ -122,7 +110,8 @@ void FindDialog::Search(bool backwards) {
 }
 
 void FindDialog::ShowCount(unsigned count) {
-  status_->SetLabel(Text(MatchCountText(texts_, count)));
+  status_->SetLabel(count == 0 ? _("Not found")
+                               : wxString::Format(wxPLURAL("%u match", "%u matches", count), count));
   Layout();
 }
 

@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "browser/input/find_texts.h"
-
 class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -37,7 +35,6 @@ class FindDialog : public wxDialog {
   static void OnViewDestroyed(WebKitWebView* view, FindDialog* dialog);
   void ForgetView();
 
-  const FindTexts& texts_;
   wxWeakRef<wxWindow> host_;
   WebKitWebView* view_;
   WebKitFindController* controller_;

@@ -1,6 +1,7 @@
 #include "browser/pane/address_text.h"
 
 #include "browser/common/ascii_text.h"
+#include "browser/common/translation.h"
 #include "core/common/gbk_text.h"
 
 namespace quorvel {
@@ -68,7 +69,8 @@ bool IsWebAddress(std::string_view gbk_address) {
 }
 
 std::string AddressNotAllowedMessage(std::string_view address) {
-  return "Address not allowed: " + std::string(address);
+  // The message is the program's 8-bit text, as the address is.
+  return FillIn(Utf8ToGbk(Translate("Address not allowed: %s")), {address});
 }
 
 }  // namespace quorvel

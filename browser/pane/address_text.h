@@ -21,7 +21,8 @@ std::string AddressScheme(std::string_view address);
 // files, run script in the page shown, or reach anything but the web.
 bool IsWebAddress(std::string_view gbk_address);
 
-// The error for a refused address: "Address not allowed: " followed by the address as given.
+// The error for a refused address: "Address not allowed: " followed by the address as given (GBK), in
+// the user's language.
 std::string AddressNotAllowedMessage(std::string_view address);
 
 }  // namespace quorvel

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "browser/input/find_dialog.h"
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"
@@ -69,13 +68,12 @@ TEST(EngineLanguage, ScriptDialogsSpeakTheUsersLanguage) {
     const char* messages;  // LC_MESSAGES as the user's session sets it
     const char* language;  // LANGUAGE, the user's preferred languages
     const char* close;     // the alert's button
-    const char* find;      // the find dialog's title, which follows the engine
   };
   // C.UTF-8 is on every system; with it, the preferred languages choose the translation. The plain C
   // locale means no translation at all.
   const Case cases[] = {
-      {"no language chosen", "C", nullptr, "_Close", "Find"},
-      {"Chinese chosen", "C.UTF-8", "zh_CN", "关闭(_C)", "查找"},
+      {"no language chosen", "C", nullptr, "_Close"},
+      {"Chinese chosen", "C.UTF-8", "zh_CN", "关闭(_C)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,10 +96,6 @@ TEST(EngineLanguage, ScriptDialogsSpeakTheUsersLanguage) {
       return !labels.empty();
     })) << "no script dialog";
     EXPECT_EQ(labels, std::vector<std::string>{c.close});
-
-    auto* find = new FindDialog(&window.View(), view);
-    EXPECT_EQ(find->GetTitle().utf8_string(), c.find);
-    find->Destroy();
   }
   std::setlocale(LC_MESSAGES, "C");
 }
