@@ -43,9 +43,10 @@ struct PlaceCase {
   const char* data_home;  // $XDG_DATA_HOME under the test's folder ("" unset, "rel:" kept as given)
   const char* home;       // $HOME under the test's folder ("" empty)
   std::function<void(const std::string& root)> prepare;  // further folders, made as root
-  const char* place;  // the chosen folder under the test's folder, or "" when the choice fails
-  mode_t place_mode;  // the chosen folder's mode afterwards
-  const char* error;  // the error's message, ROOT standing for the test's folder
+  const char* place;              // the chosen folder under the test's folder, or "" when the choice fails
+  mode_t place_mode;              // the chosen folder's mode afterwards
+  const char* error;              // the error's message, ROOT standing for the test's folder
+  const char* install = nullptr;  // the folder the copy was installed to, under the test's folder
 };
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.name; }
@@ -61,10 +62,22 @@ const PlaceCase kCases[] = {
     {"home_empty_xdg_data_home_absolute", false, "data", "", nullptr, "data/quorvel-search/", 0700, ""},
     {"home_empty_xdg_data_home_unset", false, "", "", nullptr, "", 0,
      "Cannot create file \"~/.local/share/quorvel-search/Website_sffb.txt\". No such file or directory"},
-    // A folder that is there keeps its mode.
+    // A folder that is there, made wider by an earlier version, is narrowed.
     {"data_folder_already_there", false, "data", "home",
      [](const std::string& root) { MakeFolder(root + "data/quorvel-search", true); }, "data/quorvel-search/",
-     0755, ""},
+     0700, ""},
+    // A copy run from the folder it was installed to never writes there, even where it could (root in
+    // /usr/bin); named with or without its "/", or through a link. A copy anywhere else keeps the rule.
+    {"installed_copy", true, "data", "home", nullptr, "data/quorvel-search/", 0700, "", "program"},
+    {"installed_copy_named_with_slash", true, "data", "home", nullptr, "data/quorvel-search/", 0700, "",
+     "program/"},
+    {"installed_copy_through_a_link", true, "data", "home",
+     [](const std::string& root) { ASSERT_EQ(::symlink("program", (root + "bin").c_str()), 0); },
+     "data/quorvel-search/", 0700, "", "bin"},
+    {"copy_outside_the_install_folder", true, "data", "home", nullptr, "program/", 0755, "", "other"},
+    {"installed_copy_without_a_data_folder", true, "locked", "home",
+     [](const std::string& root) { MakeFolder(root + "locked", false); }, "", 0,
+     "Cannot create file \"ROOTlocked/quorvel-search/Website_sffb.txt\". Permission denied", "program"},
     {"data_home_not_writable", false, "locked", "home",
      [](const std::string& root) { MakeFolder(root + "locked", false); }, "", 0,
      "Cannot create file \"ROOTlocked/quorvel-search/Website_sffb.txt\". Permission denied"},
@@ -98,7 +111,7 @@ TEST_P(ListFilePlaceTest, ChosenAsTheUserCanWrite) {
   const auto result = RunInChild([&](std::string& message) {
     if (!test_support::BecomeNobody()) return 2;
     try {
-      message = ChooseListFileDirectory(root + "program/", user);
+      message = ChooseListFileDirectory(root + "program/", user, c.install ? root + c.install : "");
       return 0;
     } catch (const Error& error) {
       message = error.what();
@@ -139,7 +152,11 @@ TEST(ListFilePlace, TheProgramDirectoryForItsOwnerEvenWithoutWriteBits) {
   const std::string program = directory.path() + "program/";
   ASSERT_EQ(::mkdir(program.c_str(), 0555), 0);
   ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
-  EXPECT_EQ(ChooseListFileDirectory(program, {directory.path() + "data", directory.path()}), program);
+  const UserFolders user{directory.path() + "data", directory.path(), ""};
+  EXPECT_EQ(ChooseListFileDirectory(program, user, ""), program);
+  EXPECT_TRUE(std::filesystem::is_empty(program));
+  // Root starting the installed copy: the user's data folder, and not even a probe in the install folder.
+  EXPECT_EQ(ChooseListFileDirectory(program, user, program), directory.path() + "data/quorvel-search/");
   EXPECT_TRUE(std::filesystem::is_empty(program));
 }
 

@@ -1,0 +1,147 @@
+// Where the engine keeps a user's web data: its folders, chosen from the environment, made private,
+// and refused when they cannot hold data. Every case runs over real folders as the unprivileged user
+// nobody, for whom permissions hold (root may write anywhere).
+#include "core/common/web_data_place.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_directory.h"
+
+namespace quorvel {
+namespace {
+
+using test_support::RunInChild;
+using test_support::TempDirectory;
+
+constexpr uid_t kNobody = 65534;
+
+// A folder owned by nobody when `users`, else by root, with `mode`.
+void MakeFolder(const std::string& path, bool users, mode_t mode = 0755) {
+  ASSERT_EQ(::mkdir(path.c_str(), mode), 0) << path;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  if (users) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct ChoiceCase {
+  const char* name;
+  UserFolders user;
+  WebDataFolders folders;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
+const ChoiceCase kChoices[] = {
+    {"variables_set", {"/d", "/h", "/c"}, {"/d/quorvel-search/web/", "/c/quorvel-search/"}},
+    {"variables_unset", {"", "/h", ""}, {"/h/.local/share/quorvel-search/web/", "/h/.cache/quorvel-search/"}},
+    // The base directory rules ignore relative variables.
+    {"variables_relative",
+     {"d", "/h/", "c"},
+     {"/h/.local/share/quorvel-search/web/", "/h/.cache/quorvel-search/"}},
+    {"no_home_but_variables", {"/d/", "", "/c/"}, {"/d/quorvel-search/web/", "/c/quorvel-search/"}},
+    {"no_home_no_variables", {"", "", ""}, {"", ""}},
+};
+
+class WebDataChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(WebDataChoiceTest, FromTheEnvironment) {
+  const ChoiceCase& c = GetParam();
+  const WebDataFolders folders = ChooseWebDataFolders(c.user);
+  EXPECT_EQ(folders.data, c.folders.data);
+  EXPECT_EQ(folders.cache, c.folders.cache);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WebDataChoiceTest, ::testing::ValuesIn(kChoices),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PrepareCase {
+  const char* name;
+  std::function<void(const std::string& root)> prepare;  // folders under the test's folder, before
+  const char* failed;  // the folder refused, under the test's folder; "" when both can hold data
+  int code;
+};
+
+void PrintTo(const PrepareCase& c, std::ostream* out) { *out << c.name; }
+
+const PrepareCase kPrepares[] = {
+    {"fresh_home", nullptr, "", 0},
+    // Made wide by the engine's own defaults before the program chose its folders.
+    {"program_folders_there_and_wide",
+     [](const std::string& root) {
+       MakeFolder(root + "home/.local", true);
+       MakeFolder(root + "home/.local/share", true);
+       MakeFolder(root + "home/.local/share/quorvel-search", true);
+       MakeFolder(root + "home/.cache", true);
+       MakeFolder(root + "home/.cache/quorvel-search", true, 0777);
+     },
+     "", 0},
+    {"read_only_home", [](const std::string& root) { ::chmod((root + "home").c_str(), 0555); },
+     "home/.local/share/quorvel-search/web/", EACCES},
+    {"read_only_web_folder",
+     [](const std::string& root) {
+       MakeFolder(root + "home/.local", true);
+       MakeFolder(root + "home/.local/share", true);
+       MakeFolder(root + "home/.local/share/quorvel-search", true);
+       MakeFolder(root + "home/.local/share/quorvel-search/web", true, 0500);
+     },
+     "home/.local/share/quorvel-search/web/", EACCES},
+    {"cache_home_not_the_users", [](const std::string& root) { MakeFolder(root + "home/.cache", false); },
+     "home/.cache/quorvel-search/", EACCES},
+};
+
+class WebDataPrepareTest : public ::testing::TestWithParam<PrepareCase> {};
+
+TEST_P(WebDataPrepareTest, MadePrivateOrRefused) {
+  const PrepareCase& c = GetParam();
+  TempDirectory directory;
+  const std::string root = directory.path();
+  ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+  MakeFolder(root + "home", true);
+  if (c.prepare) c.prepare(root);
+
+  const WebDataFolders folders = ChooseWebDataFolders({"", root + "home", ""});
+  const auto result = RunInChild([&](std::string& message) {
+    if (!test_support::BecomeNobody()) return 2;
+    const auto failure = PrepareWebDataFolders(folders);
+    if (!failure) return 0;
+    message = failure->folder + " " + std::to_string(failure->code);
+    return 1;
+  });
+
+  if (*c.failed != '\0') {
+    ASSERT_EQ(result.exit_code, 1) << result.message;
+    EXPECT_EQ(result.message, root + c.failed + " " + std::to_string(c.code));
+    return;
+  }
+  ASSERT_EQ(result.exit_code, 0) << result.message;
+  for (const char* folder :
+       {"home/.local", "home/.local/share", "home/.local/share/quorvel-search",
+        "home/.local/share/quorvel-search/web", "home/.cache", "home/.cache/quorvel-search"}) {
+    const bool program_folder = std::string(folder).find("quorvel-search") != std::string::npos;
+    // The program's own folders are narrowed; folders above them it did not make keep their mode.
+    const mode_t expected = program_folder || !c.prepare ? 0700 : 0755;
+    EXPECT_EQ(ModeOf(root + folder), expected) << folder;
+  }
+  // The tries leave nothing behind.
+  EXPECT_TRUE(std::filesystem::is_empty(root + "home/.local/share/quorvel-search/web"));
+  EXPECT_TRUE(std::filesystem::is_empty(root + "home/.cache/quorvel-search"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, WebDataPrepareTest, ::testing::ValuesIn(kPrepares),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvel
