@@ -14,6 +14,7 @@
 #include "app/list_background.h"
 #include "app/site_pictures.h"
 #include "browser/downloads/download_manager.h"
+#include "browser/engine/engine_data.h"
 #include "browser/engine/engine_sandbox.h"
 #include "browser/input/message_hook.h"
 #include "browser/pane/activation.h"
@@ -242,8 +243,10 @@ void TFrmSearchMain::FormShow() {
 void TFrmSearchMain::CreateBrowserView() {
   // A close asked for before this ran has already scheduled the window's destruction: no engine.
   if (wb_www->View() != nullptr || IsBeingDeleted()) return;
-  // The pane shows sites from a list that arrives over plain HTTP: keep its page processes
-  // confined. Set once, before the first view; it waits until then so as not to delay the window.
+  // The engine's data and its sandbox are set once, before the first view; they wait until then so as
+  // not to delay the window. The data comes first: it decides the context the sandbox is set on.
+  [[maybe_unused]] static const bool lasting = quorvel::SetUpEngineData();
+  // The pane shows sites from a list that arrives over plain HTTP: keep its page processes confined.
   [[maybe_unused]] static const bool sandboxed = quorvel::EnableEngineSandbox();
   // Starting the engine neither yields nor disables a window: a close asked for meanwhile waits in
   // the queue and is handled as soon as this returns.

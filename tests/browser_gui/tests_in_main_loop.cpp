@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "browser/engine/engine_data.h"
 #include "browser/engine/engine_sandbox.h"
 
 namespace quorvel::testing {
@@ -15,6 +16,7 @@ int RunAllTestsInMainLoop(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
     return 2;
   }
+  SetUpEngineData();
   EnableEngineSandbox();
   int result = 1;
   if (wxTheApp->CallOnInit()) {
