@@ -88,6 +88,19 @@ std::string Utf8OrGbk(std::string_view bytes) {
   return IsValidUtf8(bytes) ? std::string(bytes) : GbkToUtf8(bytes);
 }
 
+// The value of a plain `filename`. Sites written for the home platform's browser send a Chinese name
+// there percent-escaped, which that browser decoded: the escapes are decoded when the bytes they give
+// are valid UTF-8 (else valid GBK), and a name that is neither stays as it was sent.
+std::string PlainFileName(std::string_view sent) {
+  const std::string decoded = *PercentDecoded(sent, /*strict=*/false);
+  if (decoded != sent) {
+    if (IsValidUtf8(decoded)) return decoded;
+    // A GBK byte pair that is no character reads as U+FFFD, which GBK itself never encodes.
+    if (std::string text = GbkToUtf8(decoded); text.find("\xEF\xBF\xBD") == std::string::npos) return text;
+  }
+  return Utf8OrGbk(sent);
+}
+
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) AppendUtf8(static_cast<unsigned char>(c), text);
@@ -182,7 +195,7 @@ std::string SuggestedDownloadName(std::string_view content_disposition, std::str
   if (disposition.extended_name) {
     if (auto value = ExtendedValue(*disposition.extended_name)) candidates.push_back(std::move(*value));
   }
-  if (disposition.filename) candidates.push_back(Utf8OrGbk(*disposition.filename));
+  if (disposition.filename) candidates.push_back(PlainFileName(*disposition.filename));
   candidates.push_back(Utf8OrGbk(*PercentDecoded(LastPathSegment(url), /*strict=*/false)));
   for (const std::string& candidate : candidates) {
     std::string name = SafeFileName(candidate);

@@ -19,10 +19,10 @@ std::string HeaderBytes(std::string_view engine_text);
 
 // The name the server suggests for a download, safe to create in the chosen folder (UTF-8):
 // `filename*` of the Content-Disposition header (RFC 6266, charset UTF-8, ISO-8859-1 or GBK, with
-// percent escapes) first, then `filename` (its bytes read as UTF-8 when they are valid UTF-8, as GBK
-// otherwise), then the last segment of the address's path (percent-decoded, the same way), and
-// kDefaultDownloadName when none of them gives a name.
-// `content_disposition` holds the header's bytes, empty when there is none.
+// percent escapes) first, then `filename` (percent escapes decoded when the bytes they give are valid
+// UTF-8 or else valid GBK; its bytes read as UTF-8 when they are valid UTF-8, as GBK otherwise), then the
+// last segment of the address's path (percent-decoded, the same way), and kDefaultDownloadName when none of
+// them gives a name. `content_disposition` holds the header's bytes, empty when there is none.
 std::string SuggestedDownloadName(std::string_view content_disposition, std::string_view url);
 
 // A name that can only ever be a file in the folder it is saved to: the part after the last "/" or

@@ -39,6 +39,17 @@ TEST(SuggestedDownloadName, FollowsTheServersNameInOrderAndKeepsItInsideTheFolde
       {"attachment; filename=\"" + kGbkName + "\"", kUrl, "登录器.exe"},
       {"attachment; filename=" + kGbkName, kUrl, "登录器.exe"},
       {"filename=" + kGbkName, kUrl, "登录器.exe"},
+      // filename with percent escapes, as sites written for the home platform's browser send Chinese
+      // names: decoded when the bytes are UTF-8, else GBK; kept as sent when they are neither.
+      {"attachment; filename=\"%E6%B8%B8%E6%88%8F.zip\"", kUrl, "游戏.zip"},
+      {"attachment; filename=%E6%B8%B8%E6%88%8F.zip", kUrl, "游戏.zip"},
+      {"attachment; filename=\"%D3%CE%CF%B7.zip\"", kUrl, "游戏.zip"},
+      {"attachment; filename=\"%d3%ce%cf%b7.zip\"", kUrl, "游戏.zip"},
+      {"attachment; filename=\"%FF%FE.zip\"", kUrl, "%FF%FE.zip"},
+      {"attachment; filename=\"100%.zip\"", kUrl, "100%.zip"},
+      {"attachment; filename=\"50%25 off %E6%B8%B8.zip\"", kUrl, "50% off 游.zip"},
+      {"attachment; filename=\"%2E%2E%2F%2E%2E%2Fevil.exe\"", kUrl, "evil.exe"},
+      {"attachment; filename*=UTF-8''%E7%99%BB.exe; filename=\"%E6%B8%B8.zip\"", kUrl, "登.exe"},
       // Quoting: a token runs to ";", a quoted-string keeps ";" and takes escaped quotes.
       {"attachment; filename=plain.zip; size=10", kUrl, "plain.zip"},
       {"attachment; filename=\"semi;colon.zip\"", kUrl, "semi;colon.zip"},
