@@ -35,7 +35,7 @@ deb="$work/cpack/quorvel-search_${version}_amd64.deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for wanted in "bubblewrap" "xdg-dbus-proxy" "fonts-noto-cjk | fonts-wqy-microhei" "libc6 (" "libwebkit2gtk-4.0-37 (" \
-  "libwxgtk3.2-1 (" "libwxgtk-webview3.2-1 ("; do
+  "libwxgtk3.2-1 (" "libwxgtk-webview3.2-1 (" "wx3.2-i18n"; do
   [[ ", $depends," == *", $wanted"* ]] || fail "the package does not depend on '$wanted'"
 done
 lintian_status=0
@@ -59,6 +59,15 @@ fi
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }
 [[ -f "$root/usr/share/icons/hicolor/scalable/apps/quorvel-search.svg" ]] || fail "no icon"
+# The program's catalogs, and the menu entry's and AppStream file's translations made from them.
+while read -r language; do
+  [[ -z "$language" || "$language" == \#* ]] && continue
+  [[ -f "$root/usr/share/locale/$language/LC_MESSAGES/quorvel-search.mo" ]] || fail "no $language catalog"
+  grep -q "^Comment\[$language\]=" "$root/usr/share/applications/quorvel-search.desktop" ||
+    fail "the menu entry has no $language description"
+  grep -q "<summary xml:lang=\"$language\">" "$root"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the AppStream file has no $language summary"
+done <"$(dirname "$0")/../../po/LINGUAS"
 for page in quorvel-search quorvel-sitelist; do
   file="$root/usr/share/man/man1/$page.1.gz"
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" >"$work/$page.txt" 2>"$work/$page.warnings" ||
