@@ -95,9 +95,12 @@ UserFolders CurrentUserFolders() {
 }
 
 std::string ChooseListFileDirectory(std::string_view program_directory, const UserFolders& user,
-                                    std::string_view install_directory) {
+                                    const std::vector<std::string>& install_directories) {
   const std::string program(program_directory);
-  const bool installed = !install_directory.empty() && Canonical(program) == Canonical(install_directory);
+  bool installed = false;
+  for (const std::string& folder : install_directories) {
+    if (!folder.empty() && Canonical(folder) == Canonical(program)) installed = true;
+  }
   if (!installed && CanCreateAndRemoveFilesIn(program)) return program;
   const std::string data_home = UserDataHome(user);
   if (data_home.empty()) {
@@ -112,9 +115,11 @@ std::string ChooseListFileDirectory(std::string_view program_directory, const Us
   return folder;
 }
 
+std::vector<std::string> InstallDirectories() { return {QUORVEL_INSTALL_BINDIR, QUORVEL_PACKAGE_BINDIR}; }
+
 std::string ListFileDirectory() {
   static const std::string directory =
-      ChooseListFileDirectory(ProgramDirectory(), CurrentUserFolders(), QUORVEL_INSTALL_BINDIR);
+      ChooseListFileDirectory(ProgramDirectory(), CurrentUserFolders(), InstallDirectories());
   return directory;
 }
 

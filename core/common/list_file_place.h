@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel {
 
@@ -35,12 +36,16 @@ bool CanCreateAndRemoveFilesIn(const std::string& directory);
 // Where the list file lives, ending with "/". The program directory, as on any portable copy, when the
 // user can create and remove files there: tried for real with a file of its own, since permission bits
 // tell nothing of read-only mounts, access lists or root. Otherwise, and always for a copy that runs
-// from `install_directory` (the folder its executable was installed to, where root could write but
-// must not), the user's data folder, $XDG_DATA_HOME/quorvel-search/ (~/.local/share/quorvel-search/
+// from one of `install_directories` (the folders its executable is installed to, where root could
+// write but must not), the user's data folder, $XDG_DATA_HOME/quorvel-search/ (~/.local/share/quorvel-search/
 // when XDG_DATA_HOME is unset or not absolute), made private (MakePrivateFolder).
 // Throws the "Cannot create file" error for the list file in the data folder when that cannot be made.
 std::string ChooseListFileDirectory(std::string_view program_directory, const UserFolders& user,
-                                    std::string_view install_directory);
+                                    const std::vector<std::string>& install_directories);
+
+// The folders an installed copy runs from: the configured install prefix's bin, and the Debian
+// package's, which installs under /usr whatever the prefix of the build it is made from.
+std::vector<std::string> InstallDirectories();
 
 // The choice for this start: made at the first call that succeeds, then kept.
 std::string ListFileDirectory();

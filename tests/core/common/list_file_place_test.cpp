@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -111,7 +112,8 @@ TEST_P(ListFilePlaceTest, ChosenAsTheUserCanWrite) {
   const auto result = RunInChild([&](std::string& message) {
     if (!test_support::BecomeNobody()) return 2;
     try {
-      message = ChooseListFileDirectory(root + "program/", user, c.install ? root + c.install : "");
+      message = ChooseListFileDirectory(root + "program/", user,
+                                        {root + "elsewhere/", c.install ? root + c.install : ""});
       return 0;
     } catch (const Error& error) {
       message = error.what();
@@ -153,11 +155,18 @@ TEST(ListFilePlace, TheProgramDirectoryForItsOwnerEvenWithoutWriteBits) {
   ASSERT_EQ(::mkdir(program.c_str(), 0555), 0);
   ASSERT_EQ(::chmod(program.c_str(), 0555), 0);
   const UserFolders user{directory.path() + "data", directory.path(), ""};
-  EXPECT_EQ(ChooseListFileDirectory(program, user, ""), program);
+  EXPECT_EQ(ChooseListFileDirectory(program, user, {}), program);
   EXPECT_TRUE(std::filesystem::is_empty(program));
   // Root starting the installed copy: the user's data folder, and not even a probe in the install folder.
-  EXPECT_EQ(ChooseListFileDirectory(program, user, program), directory.path() + "data/quorvel-search/");
+  EXPECT_EQ(ChooseListFileDirectory(program, user, {program}), directory.path() + "data/quorvel-search/");
   EXPECT_TRUE(std::filesystem::is_empty(program));
+}
+
+TEST(ListFilePlace, ThePackagesFolderCountsAsInstalledWhateverTheBuildsPrefix) {
+  // The Debian package is made from a build configured for /usr/local and installs in /usr.
+  const std::vector<std::string> folders = InstallDirectories();
+  EXPECT_NE(std::find(folders.begin(), folders.end(), "/usr/bin"), folders.end());
+  EXPECT_NE(std::find(folders.begin(), folders.end(), QUORVEL_TEST_INSTALL_BINDIR), folders.end());
 }
 
 }  // namespace
