@@ -24,9 +24,9 @@ struct WebDataFailure {
   int code = 0;
 };
 
-// Makes both folders and the program's folders above them private (MakePrivateFolder), then tries a
-// file of its own in each: a read-only home or a full disk shows here, before the engine would write
-// half a store. Returns the first folder that cannot hold data.
+// Makes both folders and the program's folders above them private (MakePrivateFolder), then writes a
+// file of its own in each and removes it: a read-only home or a full disk shows here, before the
+// engine would write half a store. Returns the first folder that cannot hold data.
 std::optional<WebDataFailure> PrepareWebDataFolders(const WebDataFolders& folders);
 
 }  // namespace quorvel

@@ -3,7 +3,10 @@
 // nobody, for whom permissions hold (root may write anywhere).
 #include "core/common/web_data_place.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +145,37 @@ TEST_P(WebDataPrepareTest, MadePrivateOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, WebDataPrepareTest, ::testing::ValuesIn(kPrepares),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WebDataPrepare, AFullDiskIsRefusedBeforeTheEngineWrites) {
+  // A file system of 64 KiB of the test's own, filled up, in a mount namespace of the child's own.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  TempDirectory directory;
+  const std::string home = directory.path() + "home";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const auto result = RunInChild([&](std::string& message) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      message = "cannot mount a file system";
+      return 2;
+    }
+    const WebDataFolders folders = ChooseWebDataFolders({"", home, ""});
+    for (const std::string& folder : {folders.data, folders.cache}) {
+      if (MakePrivateFolder(folder) != 0) return 3;
+    }
+    const int fill = ::open((home + "/fill").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    const std::string block(4096, 'x');
+    while (::write(fill, block.data(), block.size()) > 0) {
+    }
+    ::close(fill);
+    const auto failure = PrepareWebDataFolders(folders);
+    if (!failure) return 0;
+    message = failure->folder + " " + std::to_string(failure->code);
+    return 1;
+  });
+  if (result.exit_code == 2) GTEST_SKIP() << result.message;
+  ASSERT_EQ(result.exit_code, 1) << result.message;
+  EXPECT_EQ(result.message, home + "/.local/share/quorvel-search/web/ " + std::to_string(ENOSPC));
+}
 
 }  // namespace
 }  // namespace quorvel
