@@ -87,7 +87,7 @@ void ShowCurrentException() {
   } catch (const std::exception& error) {
     quorvel::ShowErrorBox(error.what());
   } catch (...) {
-    quorvel::ShowErrorBox("Unknown error");
+    quorvel::ShowErrorBox(_("Unknown error").utf8_string());
   }
 }
 

@@ -8,9 +8,11 @@
 #include <wx/window.h>
 
 #include "browser/common/main_context_wait.h"
+#include "browser/common/translation.h"
 #include "browser/pane/address_text.h"
 #include "browser/windows/new_window.h"
 #include "core/common/errors.h"
+#include "core/common/gbk_text.h"
 
 namespace quorvel {
 namespace {
@@ -39,7 +41,7 @@ void BrowserPane::CreateView() {
   // its empty document; the pane counts as holding no document until one of its own loads commits.
   view_ =
       wxWebView::New(parent_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
-  if (!view_) throw Error("The web browser engine is not available");
+  if (!view_) throw Error(Utf8ToGbk(Translate("The web browser engine is not available")));
   view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
 
