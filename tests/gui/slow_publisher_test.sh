@@ -26,6 +26,8 @@ source "$(dirname "$0")/../support/x_session.sh"
 
 title="Quorvel私服搜索工具"
 bound=$((16 * 1024 * 1024))
+# The engine's data of these starts stays in the scratch folder, not in the home of whoever runs them.
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
 
 start_x_server
 
