@@ -1,0 +1,119 @@
+#include "browser/errors/failure_page.h"
+
+#include "browser/common/translation.h"
+
+namespace quorvel {
+namespace {
+
+// Domain names as the engine's libraries register them.
+constexpr std::string_view kWebKitNetwork = "WebKitNetworkError";
+constexpr std::string_view kWebKitPolicy = "WebKitPolicyError";
+constexpr std::string_view kWebKitDownload = "WebKitDownloadError";
+constexpr std::string_view kGio = "g-io-error-quark";
+constexpr std::string_view kResolver = "g-resolver-error-quark";
+constexpr std::string_view kTls = "g-tls-error-quark";
+constexpr std::string_view kSoupHttp = "soup_http_error_quark";
+
+FailurePage FromGio(int code) {
+  switch (code) {
+    case 19:  // G_IO_ERROR_CANCELLED
+      return FailurePage::None;
+    case 24:  // G_IO_ERROR_TIMED_OUT
+      return FailurePage::TimedOut;
+    case 28:  // G_IO_ERROR_HOST_NOT_FOUND
+      return FailurePage::NotFound;
+    case 39:  // G_IO_ERROR_CONNECTION_REFUSED
+      return FailurePage::Refused;
+    case 34:  // G_IO_ERROR_PARTIAL_INPUT
+    case 44:  // G_IO_ERROR_CONNECTION_CLOSED (BROKEN_PIPE)
+    case 45:  // G_IO_ERROR_NOT_CONNECTED
+      return FailurePage::Cut;
+    default:
+      return FailurePage::Other;
+  }
+}
+
+// libsoup 2's transport statuses, which it reports as errors of its HTTP domain.
+FailurePage FromSoupStatus(int code) {
+  switch (code) {
+    case 1:  // SOUP_STATUS_CANCELLED
+      return FailurePage::None;
+    case 2:  // SOUP_STATUS_CANT_RESOLVE
+    case 3:  // SOUP_STATUS_CANT_RESOLVE_PROXY
+      return FailurePage::NotFound;
+    case 4:  // SOUP_STATUS_CANT_CONNECT
+    case 5:  // SOUP_STATUS_CANT_CONNECT_PROXY
+      return FailurePage::Refused;
+    case 6:  // SOUP_STATUS_SSL_FAILED
+      return FailurePage::Certificate;
+    case 7:  // SOUP_STATUS_IO_ERROR
+    case 8:  // SOUP_STATUS_MALFORMED
+      return FailurePage::Cut;
+    default:
+      return FailurePage::Other;
+  }
+}
+
+}  // namespace
+
+FailurePage ChooseFailurePage(std::string_view domain, int code) {
+  if (domain == kWebKitNetwork) return code == 302 ? FailurePage::None : FailurePage::Other;  // CANCELLED
+  // A refused address, a response that became a download, a load replaced by another: the program or
+  // the user decided, the page that stays is the right one.
+  if (domain == kWebKitPolicy || domain == kWebKitDownload) return FailurePage::None;
+  if (domain == kGio) return FromGio(code);
+  if (domain == kResolver) return FailurePage::NotFound;
+  if (domain == kTls) return FailurePage::Certificate;
+  if (domain == kSoupHttp) return FromSoupStatus(code);
+  return FailurePage::Other;
+}
+
+std::vector<std::string> CertificateProblems(unsigned flags) {
+  std::vector<std::string> problems;
+  // A certificate the site made for itself is signed by no known party: GLib reports both alike.
+  if (flags & (1u << 0))
+    problems.push_back(Translate("It was issued by an unknown party or by the site itself."));
+  if (flags & (1u << 1)) problems.push_back(Translate("It was made for another name than this site's."));
+  if (flags & (1u << 2)) problems.push_back(Translate("It is not valid yet."));
+  if (flags & (1u << 3)) problems.push_back(Translate("It has expired."));
+  if (flags & (1u << 4)) problems.push_back(Translate("It has been revoked by its issuer."));
+  if (flags & (1u << 5)) problems.push_back(Translate("It uses weak security."));
+  if (problems.empty() || (flags & (1u << 6))) problems.push_back(Translate("It could not be checked."));
+  return problems;
+}
+
+FailureWords DescribeFailure(FailurePage page, std::string_view host) {
+  const std::string name(host);
+  switch (page) {
+    case FailurePage::NotFound:
+      return {Translate("This site could not be found"),
+              FillIn(Translate("The name %s could not be found on the network."), {name}),
+              Translate("Check the address, or try again later: the site may be down.")};
+    case FailurePage::Refused:
+      return {Translate("The site refused the connection"),
+              FillIn(Translate("%s refused the connection."), {name}),
+              Translate("The site may be down or starting up. Try again later.")};
+    case FailurePage::TimedOut:
+      return {Translate("The site did not answer in time"),
+              FillIn(Translate("%s took too long to answer."), {name}),
+              Translate("The site may be busy or down. Try again later.")};
+    case FailurePage::Cut:
+      return {Translate("The connection was cut"),
+              FillIn(Translate("The connection to %s ended before the page arrived."), {name}),
+              Translate("Try again: the next attempt may get through.")};
+    case FailurePage::Certificate:
+      return {
+          Translate("This site's security certificate is not trusted"),
+          FillIn(Translate("The certificate %s presented cannot prove that you are talking to this site:"),
+                 {name}),
+          Translate("Someone may be trying to pass for the site to read what you send it. Continue only if "
+                    "you know this site and trust it.")};
+    case FailurePage::Other:
+    case FailurePage::None:
+      break;
+  }
+  return {Translate("This page could not be opened"),
+          FillIn(Translate("The page at %s could not be opened."), {name}), Translate("Try again later.")};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+// What the program's page says about a load that failed. `None` is a load that was stopped (by the
+// user, by a newer load, by a download or a refused address): it is no failure and gets no page.
+enum class FailurePage { None, NotFound, Refused, TimedOut, Cut, Certificate, Other };
+
+// The engine's error as it reports it: the name of the error's domain (`g_quark_to_string`) and the
+// code within it. The codes are GLib's and WebKitGTK's; the toolkit layer checks them at compile time.
+FailurePage ChooseFailurePage(std::string_view domain, int code);
+
+// The certificate's problems as GTlsCertificateFlags reports them, one plain sentence each in the
+// user's language, in a fixed order; a certificate with no known flag still gets one sentence.
+std::vector<std::string> CertificateProblems(unsigned flags);
+
+// The page's words in the user's language.
+struct FailureWords {
+  std::string title;        // the heading and the document's title
+  std::string explanation;  // what happened, naming the host
+  std::string advice;       // what the user may do
+};
+FailureWords DescribeFailure(FailurePage page, std::string_view host);
+
+}  // namespace quorvel

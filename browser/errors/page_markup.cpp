@@ -1,0 +1,93 @@
+#include "browser/errors/page_markup.h"
+
+#include "browser/common/translation.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;background:#f4f4f4;color:#222;margin:0}"
+    "main{max-width:40em;margin:4em auto;padding:2em;background:#fff;border:1px solid #ccc}"
+    "main.warning{border-top:6px solid #c0392b}"
+    "h1{font-size:1.5em;margin-top:0}"
+    ".address{font-family:monospace;word-break:break-all}"
+    ".detail{color:#666;font-size:.9em}"
+    "form{display:inline-block;margin:1em 1em 0 0}"
+    "button{font-size:1em;padding:.4em 1.2em}"
+    "button:focus{outline:3px solid #2a6ebb}"
+    "#proceed{background:#fff;color:#c0392b;border:1px solid #c0392b}";
+
+void Button(std::string& html, std::string_view id, std::string_view action, const std::string& label) {
+  html.append("<form method=\"get\" action=\"").append(EscapeHtml(action)).append("\"><button id=\"");
+  html.append(id).append("\" type=\"submit\">").append(EscapeHtml(label)).append("</button></form>");
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string AddressHost(std::string_view address) {
+  const auto scheme_end = address.find("//");
+  if (scheme_end == std::string_view::npos) return std::string(address);
+  std::string_view rest = address.substr(scheme_end + 2);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  return rest.empty() ? std::string(address) : std::string(rest);
+}
+
+std::string FailurePageHtml(const FailurePageInput& input) {
+  const FailureWords words = DescribeFailure(input.page, AddressHost(input.address));
+  const bool certificate = input.page == FailurePage::Certificate;
+  std::string html = "<!DOCTYPE html><html lang=\"";
+  html.append(EscapeHtml(input.language)).append("\"><head><meta charset=\"utf-8\">");
+  // Nothing on the page may load or run: even a text that slipped through could not reach out.
+  html.append(
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">");
+  html.append("<title>").append(EscapeHtml(words.title)).append("</title><style>").append(kStyle);
+  html.append("</style></head><body><main id=\"failure\"").append(certificate ? " class=\"warning\"" : "");
+  html.append("><h1 id=\"title\">").append(EscapeHtml(words.title)).append("</h1>");
+  html.append("<p id=\"explanation\">").append(EscapeHtml(words.explanation)).append("</p>");
+  if (certificate) {
+    html.append("<ul id=\"problems\">");
+    for (const auto& problem : CertificateProblems(input.certificate_flags))
+      html.append("<li>").append(EscapeHtml(problem)).append("</li>");
+    html.append("</ul>");
+  }
+  html.append("<p id=\"advice\">").append(EscapeHtml(words.advice)).append("</p>");
+  html.append("<p class=\"address\" id=\"address\">").append(EscapeHtml(input.address)).append("</p>");
+  if (!input.engine_message.empty())
+    html.append("<p class=\"detail\" id=\"detail\">").append(EscapeHtml(input.engine_message)).append("</p>");
+  Button(html, "retry", input.retry_action, Translate("Retry"));
+  if (certificate && !input.proceed_action.empty())
+    Button(html, "proceed", input.proceed_action, Translate("Continue to this site anyway"));
+  html.append("</main></body></html>");
+  return html;
+}
+
+}  // namespace quorvel

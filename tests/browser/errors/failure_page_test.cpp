@@ -1,0 +1,191 @@
+// Which page a failed load gets, from the engine's error and the certificate's flags, and what the
+// page is made of: the words for each failure, the certificate's problems, and outside text kept out
+// of the markup.
+#include "browser/errors/failure_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/errors/page_markup.h"
+
+namespace quorvel {
+namespace {
+
+TEST(ChooseFailurePage, NamesTheFailureAndGivesNoPageToAStoppedLoad) {
+  const struct {
+    const char* domain;
+    int code;
+    FailurePage page;
+  } cases[] = {
+      // What the engine reports over libsoup: GIO's and the resolver's own errors.
+      {"g-resolver-error-quark", 0, FailurePage::NotFound},  // NOT_FOUND
+      {"g-resolver-error-quark", 1, FailurePage::NotFound},  // TEMPORARY_FAILURE, as offline
+      {"g-io-error-quark", 28, FailurePage::NotFound},       // HOST_NOT_FOUND
+      {"g-io-error-quark", 39, FailurePage::Refused},        // CONNECTION_REFUSED
+      {"g-io-error-quark", 24, FailurePage::TimedOut},       // TIMED_OUT
+      {"g-io-error-quark", 44, FailurePage::Cut},            // CONNECTION_CLOSED, a reset
+      {"g-io-error-quark", 34, FailurePage::Cut},            // PARTIAL_INPUT, an answer cut short
+      {"g-io-error-quark", 45, FailurePage::Cut},            // NOT_CONNECTED
+      {"g-io-error-quark", 37, FailurePage::Other},          // HOST_UNREACHABLE
+      {"g-io-error-quark", 19, FailurePage::None},           // CANCELLED
+      {"g-tls-error-quark", 2, FailurePage::Certificate},    // BAD_CERTIFICATE
+      // libsoup 2's transport statuses.
+      {"soup_http_error_quark", 2, FailurePage::NotFound},
+      {"soup_http_error_quark", 4, FailurePage::Refused},
+      {"soup_http_error_quark", 6, FailurePage::Certificate},
+      {"soup_http_error_quark", 7, FailurePage::Cut},
+      {"soup_http_error_quark", 1, FailurePage::None},
+      // Stopped by the user, a newer load, a download or the program's refusal: no page.
+      {"WebKitNetworkError", 302, FailurePage::None},  // CANCELLED: Escape, a new entry
+      {"WebKitPolicyError", 102, FailurePage::None},   // FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE
+      {"WebKitPolicyError", 101, FailurePage::None},   // CANNOT_SHOW_URI: a refused scheme
+      {"WebKitPolicyError", 100, FailurePage::None},   // CANNOT_SHOW_MIME_TYPE: became a download
+      {"WebKitDownloadError", 400, FailurePage::None},
+      {"WebKitNetworkError", 399, FailurePage::Other},  // FAILED
+      {"WebKitNetworkError", 301, FailurePage::Other},  // UNKNOWN_PROTOCOL
+      {"an-unknown-quark", 39, FailurePage::Other},
+      {"", 0, FailurePage::Other},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseFailurePage(c.domain, c.code), c.page) << c.domain << " " << c.code;
+  }
+}
+
+TEST(CertificateProblems, SaysEachFlagInAFixedOrder) {
+  const struct {
+    unsigned flags;
+    std::vector<std::string> problems;
+  } cases[] = {
+      {1, {"It was issued by an unknown party or by the site itself."}},
+      {2, {"It was made for another name than this site's."}},
+      {4, {"It is not valid yet."}},
+      {8, {"It has expired."}},
+      {16, {"It has been revoked by its issuer."}},
+      {32, {"It uses weak security."}},
+      {64, {"It could not be checked."}},
+      {0, {"It could not be checked."}},  // refused without a flag: still one reason
+      {1 | 8, {"It was issued by an unknown party or by the site itself.", "It has expired."}},
+      {8 | 2 | 1,
+       {"It was issued by an unknown party or by the site itself.",
+        "It was made for another name than this site's.", "It has expired."}},
+      {128, {"It could not be checked."}},  // a flag GLib may add later
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CertificateProblems(c.flags), c.problems) << "flags " << c.flags;
+  }
+}
+
+TEST(DescribeFailure, NamesTheHostInWhatHappened) {
+  const struct {
+    FailurePage page;
+    const char* title;
+    const char* explanation;
+  } cases[] = {
+      {FailurePage::NotFound, "This site could not be found",
+       "The name a.example could not be found on the network."},
+      {FailurePage::Refused, "The site refused the connection", "a.example refused the connection."},
+      {FailurePage::TimedOut, "The site did not answer in time", "a.example took too long to answer."},
+      {FailurePage::Cut, "The connection was cut",
+       "The connection to a.example ended before the page arrived."},
+      {FailurePage::Certificate, "This site's security certificate is not trusted",
+       "The certificate a.example presented cannot prove that you are talking to this site:"},
+      {FailurePage::Other, "This page could not be opened", "The page at a.example could not be opened."},
+  };
+  for (const auto& c : cases) {
+    const FailureWords words = DescribeFailure(c.page, "a.example");
+    EXPECT_EQ(words.title, c.title);
+    EXPECT_EQ(words.explanation, c.explanation);
+    EXPECT_FALSE(words.advice.empty()) << c.title;
+  }
+}
+
+TEST(AddressHost, TakesTheAuthorityWithoutAUser) {
+  EXPECT_EQ(AddressHost("http://a.example/x?y#z"), "a.example");
+  EXPECT_EQ(AddressHost("https://127.0.0.1:8443"), "127.0.0.1:8443");
+  EXPECT_EQ(AddressHost("http://user:pw@a.example:81/"), "a.example:81");
+  EXPECT_EQ(AddressHost("http://a.example?q=//b"), "a.example");
+  EXPECT_EQ(AddressHost("about:blank"), "about:blank");
+  EXPECT_EQ(AddressHost("http:///path"), "http:///path");
+}
+
+TEST(EscapeHtml, WritesEveryCharacterThatCanEndTextOrAnAttributeAsAReference) {
+  EXPECT_EQ(EscapeHtml("<a href=\"x\" onclick='y'>&amp;</a>"),
+            "&lt;a href=&quot;x&quot; onclick=&#39;y&#39;&gt;&amp;amp;&lt;/a&gt;");
+  EXPECT_EQ(EscapeHtml("汉字 plain"), "汉字 plain");
+  EXPECT_EQ(EscapeHtml(""), "");
+}
+
+// The characters that open or close markup: outside text that is kept as text adds none of them.
+std::string MarkupCharacters(const std::string& html) {
+  std::string marks;
+  for (const char c : html) {
+    if (c == '<' || c == '>' || c == '"' || c == '\'') marks += c;
+  }
+  return marks;
+}
+
+TEST(FailurePageHtml, KeepsTheAddressAndTheEnginesMessageAsText) {
+  FailurePageInput input;
+  input.page = FailurePage::Certificate;
+  input.address = "https://a.example/\"><script>alert(1)</script><img src=x onerror=alert(2)>";
+  input.engine_message = "Error resolving \"<iframe onclick='x'>\": Temporary failure";
+  input.certificate_flags = 1 | 8;
+  input.language = "zh-CN\"><script>";
+  input.retry_action = "quorvel-page:retry\"><script>";
+  input.proceed_action = "quorvel-page:proceed";
+  const std::string html = FailurePageHtml(input);
+  FailurePageInput plain = input;
+  plain.address = "https://a.example/";
+  plain.engine_message = "Error";
+  plain.language = "zh-CN";
+  plain.retry_action = "quorvel-page:retry";
+  EXPECT_EQ(MarkupCharacters(html), MarkupCharacters(FailurePageHtml(plain)));
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("Error resolving &quot;&lt;iframe onclick=&#39;x&#39;&gt;&quot;"), std::string::npos);
+  EXPECT_NE(html.find("action=\"quorvel-page:retry&quot;&gt;&lt;script&gt;\""), std::string::npos);
+  // The host in the words is escaped too: it is cut from the address at the first '/'.
+  EXPECT_NE(html.find("The certificate a.example presented"), std::string::npos);
+}
+
+TEST(FailurePageHtml, OffersAWayPastOnlyACertificateAndOnlyWithAnAction) {
+  FailurePageInput input;
+  input.address = "https://a.example/";
+  input.retry_action = "quorvel-page:r";
+  input.proceed_action = "quorvel-page:p";
+  const struct {
+    FailurePage page;
+    bool with_proceed;
+    bool proceed_shown;
+  } cases[] = {
+      {FailurePage::Certificate, true, true},
+      {FailurePage::Certificate, false, false},
+      {FailurePage::Refused, true, false},
+      {FailurePage::NotFound, true, false},
+  };
+  for (const auto& c : cases) {
+    input.page = c.page;
+    input.proceed_action = c.with_proceed ? "quorvel-page:p" : "";
+    const std::string html = FailurePageHtml(input);
+    EXPECT_NE(html.find("<button id=\"retry\" type=\"submit\">Retry</button>"), std::string::npos);
+    EXPECT_NE(html.find("action=\"quorvel-page:r\""), std::string::npos);
+    EXPECT_EQ(html.find("id=\"proceed\"") != std::string::npos, c.proceed_shown) << static_cast<int>(c.page);
+    EXPECT_EQ(html.find("<li>") != std::string::npos, c.page == FailurePage::Certificate);
+  }
+}
+
+TEST(FailurePageHtml, NeedsNothingFromTheNetworkAndRunsNoScript) {
+  FailurePageInput input;
+  input.page = FailurePage::Refused;
+  input.address = "http://127.0.0.1:1/";
+  input.retry_action = "quorvel-page:r";
+  const std::string html = FailurePageHtml(input);
+  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+  for (const char* reach : {"src=", "href=", "url(", "<script", "@import"}) {
+    EXPECT_EQ(html.find(reach), std::string::npos) << reach;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
