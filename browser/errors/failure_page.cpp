@@ -12,7 +12,7 @@ constexpr std::string_view kWebKitDownload = "WebKitDownloadError";
 constexpr std::string_view kGio = "g-io-error-quark";
 constexpr std::string_view kResolver = "g-resolver-error-quark";
 constexpr std::string_view kTls = "g-tls-error-quark";
-constexpr std::string_view kSoupHttp = "soup_http_error_quark";
+constexpr std::string_view kSoupHttp = "soup-http-error-quark";
 
 FailurePage FromGio(int code) {
   switch (code) {
@@ -33,7 +33,8 @@ FailurePage FromGio(int code) {
   }
 }
 
-// libsoup 2's transport statuses, which it reports as errors of its HTTP domain.
+// libsoup 2's transport statuses, which the engine reports as errors of libsoup's HTTP domain (measured:
+// a refused port is CANT_CONNECT, "Could not connect: Connection refused").
 FailurePage FromSoupStatus(int code) {
   switch (code) {
     case 1:  // SOUP_STATUS_CANCELLED

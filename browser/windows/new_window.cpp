@@ -12,6 +12,7 @@
 
 #include "browser/common/browser_views.h"
 #include "browser/downloads/download_manager.h"
+#include "browser/errors/failure_view.h"
 #include "browser/input/page_input.h"
 #include "browser/windows/window_placement.h"
 
@@ -45,11 +46,12 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
 }
 
 // What every view of the program has, the pane's and those of its browser windows: new windows of
-// the program's own, downloads that ask first, the browser's keys and mouse, and the right-click rule
-// (through `hook_widget`, the widget the page lies below).
+// the program's own, downloads that ask first, the program's page for a load that fails, the browser's
+// keys and mouse, and the right-click rule (through `hook_widget`, the widget the page lies below).
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
   AnswerCreate(view, owner);
   PrepareViewForDownloads(view);
+  ShowFailurePages(view);
   AttachPageInput(view, input_host);
   RegisterBrowserView(hook_widget);
 }

@@ -31,12 +31,12 @@ TEST(ChooseFailurePage, NamesTheFailureAndGivesNoPageToAStoppedLoad) {
       {"g-io-error-quark", 37, FailurePage::Other},          // HOST_UNREACHABLE
       {"g-io-error-quark", 19, FailurePage::None},           // CANCELLED
       {"g-tls-error-quark", 2, FailurePage::Certificate},    // BAD_CERTIFICATE
-      // libsoup 2's transport statuses.
-      {"soup_http_error_quark", 2, FailurePage::NotFound},
-      {"soup_http_error_quark", 4, FailurePage::Refused},
-      {"soup_http_error_quark", 6, FailurePage::Certificate},
-      {"soup_http_error_quark", 7, FailurePage::Cut},
-      {"soup_http_error_quark", 1, FailurePage::None},
+      // libsoup 2's transport statuses, as the engine reports them.
+      {"soup-http-error-quark", 2, FailurePage::NotFound},
+      {"soup-http-error-quark", 4, FailurePage::Refused},
+      {"soup-http-error-quark", 6, FailurePage::Certificate},
+      {"soup-http-error-quark", 7, FailurePage::Cut},
+      {"soup-http-error-quark", 1, FailurePage::None},
       // Stopped by the user, a newer load, a download or the program's refusal: no page.
       {"WebKitNetworkError", 302, FailurePage::None},  // CANCELLED: Escape, a new entry
       {"WebKitPolicyError", 102, FailurePage::None},   // FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE

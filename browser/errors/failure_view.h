@@ -1,0 +1,22 @@
+#pragma once
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace quorvel {
+
+// Gives a view the program's own page for a load that fails, in place of the engine's bare line:
+// what happened in the user's language, a Retry button, and for a certificate the engine refused, a
+// warning with a button to continue to that site anyway.
+//
+// The buttons reach the program as navigations to an address of the program's own scheme that holds
+// a token made for that one page, and only from a real click or key (a user gesture). The page's
+// document has an origin of its own (its base address is that scheme with the token for host), so
+// no site's script, in this view or another, can read the token: a site can neither imitate the
+// buttons nor press them. Every navigation to the scheme is refused; one that carries the token of
+// the page the view shows, from the user, is the user's decision.
+//
+// Continuing allows the certificate the engine reported for that host, kept by the program, on the
+// view's context until the program ends.
+void ShowFailurePages(WebKitWebView* view);
+
+}  // namespace quorvel

@@ -1,0 +1,78 @@
+// The program's page for a load that fails, in a real window: a refused port, then the site started
+// on it and Retry pressed from the keyboard.
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "page_script.h"
+#include "pane_window.h"
+#include "run_until.h"
+#include "tests/support/loopback_http_server.h"
+#include "tests/support/refusing_port.h"
+
+namespace quorvel::testing {
+namespace {
+
+using test_support::LoopbackHttpServer;
+
+test_support::ServerScript Html(const std::string& title) {
+  return test_support::Page(
+      "text/html; charset=utf-8",
+      "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>");
+}
+
+WebKitWebView* PageOf(PaneWindow& window) { return WEBKIT_WEB_VIEW(window.View().GetNativeBackend()); }
+
+// The text of the failure page's element, once the page is there.
+std::string TextOf(WebKitWebView* view, const std::string& id) {
+  return Evaluate(view,
+                  "(document.getElementById('" + id + "') || {textContent: 'no " + id + "'}).textContent");
+}
+
+// Gives the page the keyboard with nothing in it focused, by a click on the page's margin. The click
+// is waited for as the page sees it: the engine may hand the page a key before a click that came first.
+void FocusPage(PaneWindow& window) {
+  WebKitWebView* view = PageOf(window);
+  ASSERT_EQ(
+      Evaluate(view,
+               "window.clicked = false; addEventListener('mouseup', () => { clicked = true; }, true); 1"),
+      "1");
+  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window.View(), wxPoint(4, 4))));
+  ASSERT_TRUE(Xdotool("click 1"));
+  ASSERT_TRUE(RunUntil([&] {
+    return gtk_widget_is_focus(GTK_WIDGET(view)) && Evaluate(view, "String(window.clicked)") == "true";
+  })) << "the page never had the click";
+}
+
+TEST(FailurePageTest, RefusedPortShowsWhyAndRetryByKeyboardOpensTheSiteOnceItIsUp) {
+  auto refusing = std::make_unique<test_support::RefusingPort>();
+  const std::uint16_t port = refusing->port();
+  const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/site.html";
+  PaneWindow window;
+  window.Pane().NavigateTo(address);
+  ASSERT_TRUE(window.WaitForTitle("The site refused the connection")) << window.Title();
+  WebKitWebView* view = PageOf(window);
+  EXPECT_EQ(TextOf(view, "explanation"), "127.0.0.1:" + std::to_string(port) + " refused the connection.");
+  EXPECT_EQ(TextOf(view, "address"), address);
+  EXPECT_NE(TextOf(view, "detail"), "no detail") << "the engine's own line is kept as a detail";
+  EXPECT_EQ(TextOf(view, "proceed"), "no proceed");
+  // The pane still names the address that failed.
+  EXPECT_EQ(window.Url(), address);
+
+  refusing.reset();
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{{"/site.html", Html("The site is up")}}, port);
+  FocusPage(window);
+  ASSERT_TRUE(Xdotool("key Tab"));
+  ASSERT_TRUE(RunUntil([&] { return Evaluate(view, "document.activeElement.id") == "retry"; }))
+      << "Tab did not reach Retry";
+  ASSERT_TRUE(Xdotool("key Return"));
+  ASSERT_TRUE(window.WaitForTitle("The site is up")) << window.Title();
+  EXPECT_EQ(window.Url(), address);
+  EXPECT_EQ(server.RequestedPaths(), std::vector<std::string>{"/site.html"});
+}
+
+}  // namespace
+}  // namespace quorvel::testing
