@@ -44,7 +44,7 @@ bool Accepts(std::uint16_t port) {
 
 // The configuration, with every path nginx writes inside its own directory (PREFIX/).
 std::string Config(const std::string& prefix, const std::string& root, std::uint16_t port,
-                   const std::string& server_directives) {
+                   const std::string& listen_options, const std::string& server_directives) {
   std::string config = R"(daemon off;
 master_process off;
 worker_processes 1;
@@ -61,7 +61,7 @@ http {
   default_type text/plain;
   sendfile on;
   server {
-    listen 127.0.0.1:PORT;
+    listen 127.0.0.1:PORT LISTEN;
     root ROOT;
     DIRECTIVES
   }
@@ -70,6 +70,7 @@ http {
   const std::string directory = prefix.substr(0, prefix.size() - 1);  // without its final "/"
   for (std::size_t at; (at = config.find("PREFIX")) != std::string::npos;) config.replace(at, 6, directory);
   config.replace(config.find("PORT"), 4, std::to_string(port));
+  config.replace(config.find("LISTEN"), 6, listen_options);
   config.replace(config.find("ROOT"), 4, root);
   config.replace(config.find("DIRECTIVES"), 10, server_directives);
   return config;
@@ -79,8 +80,8 @@ http {
 
 bool NginxInstalled() { return ::access(kNginxPath, X_OK) == 0; }
 
-NginxServer::NginxServer(const std::string& root, std::string server_directives)
-    : server_directives_(std::move(server_directives)) {
+NginxServer::NginxServer(const std::string& root, std::string server_directives, std::string listen_options)
+    : server_directives_(std::move(server_directives)), listen_options_(std::move(listen_options)) {
   for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
     const std::uint16_t port = FreeLoopbackPort();
     if (port != 0 && StartOn(root, port)) port_ = port;
@@ -89,9 +90,15 @@ NginxServer::NginxServer(const std::string& root, std::string server_directives)
 
 NginxServer::~NginxServer() { Stop(); }
 
+std::string NginxServer::AccessLog() const {
+  std::string log;
+  ReadWholeFile(prefix_.path() + "access.log", log);
+  return log;
+}
+
 bool NginxServer::StartOn(const std::string& root, std::uint16_t port) {
   const std::string config_path = prefix_.path() + "nginx.conf";
-  WriteWholeFile(config_path, Config(prefix_.path(), root, port, server_directives_));
+  WriteWholeFile(config_path, Config(prefix_.path(), root, port, listen_options_, server_directives_));
   const std::string error_log = prefix_.path() + "error.log";
   pid_ = ::fork();
   if (pid_ == 0) {

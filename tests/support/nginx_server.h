@@ -18,8 +18,10 @@ bool NginxInstalled();
 // object goes.
 class NginxServer {
  public:
-  // `server_directives` go into the server block as they are (e.g. "default_type application/zip;").
-  explicit NginxServer(const std::string& root, std::string server_directives = {});
+  // `server_directives` go into the server block as they are (e.g. "default_type application/zip;"),
+  // `listen_options` after the address it listens on (e.g. "ssl").
+  explicit NginxServer(const std::string& root, std::string server_directives = {},
+                       std::string listen_options = {});
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -28,12 +30,15 @@ class NginxServer {
   bool running() const { return port_ != 0; }
   const std::string& error() const { return error_; }
   std::uint16_t port() const { return port_; }
+  // The access log so far: one line for each request nginx answered.
+  std::string AccessLog() const;
 
  private:
   bool StartOn(const std::string& root, std::uint16_t port);
   void Stop();
 
   std::string server_directives_;
+  std::string listen_options_;
   TempDirectory prefix_;
   pid_t pid_ = -1;
   std::uint16_t port_ = 0;
