@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,51 @@ TEST(FailurePageTest, RefusedPortShowsWhyAndRetryByKeyboardOpensTheSiteOnceItIsU
   ASSERT_TRUE(window.WaitForTitle("The site is up")) << window.Title();
   EXPECT_EQ(window.Url(), address);
   EXPECT_EQ(server.RequestedPaths(), std::vector<std::string>{"/site.html"});
+}
+
+TEST(FailurePageTest, EachFailureGetsItsWordsAndAServersOwnErrorIsItsPage) {
+  using test_support::ServerStep;
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{
+      {"/reset.html", {ServerStep::Reset()}},
+      {"/cut.html",
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n\r\n<p>part"),
+        ServerStep::Close()}},
+      {"/missing.html",
+       {ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n"
+                         "Content-Length: 42\r\n\r\n<title>The server's own 404</title><p>gone")}},
+  });
+  const struct {
+    std::string address;
+    std::string title;
+  } cases[] = {
+      {server.Url("/reset.html"), "The connection was cut"},
+      {server.Url("/cut.html"), "The connection was cut"},
+      {"http://no-such-site.invalid/", "This site could not be found"},
+      {server.Url("/missing.html"), "The server's own 404"},
+  };
+  PaneWindow window;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    window.Pane().NavigateTo(c.address);
+    EXPECT_TRUE(window.WaitForTitle(c.title)) << window.Title();
+    EXPECT_EQ(window.Url(), c.address);
+  }
+}
+
+TEST(FailurePageTest, ALoadReplacedByAnotherShowsNoPage) {
+  using test_support::ServerStep;
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{
+      {"/slow.html", {ServerStep::Pause(std::chrono::seconds(30))}},
+      {"/next.html", Html("The next entry")},
+  });
+  PaneWindow window;
+  window.Pane().NavigateTo(server.Url("/slow.html"));
+  ASSERT_TRUE(RunUntil([&] { return server.RequestedPaths().size() == 1; }))
+      << "the slow page was never asked for";
+  window.Pane().NavigateTo(server.Url("/next.html"));
+  ASSERT_TRUE(window.WaitForTitle("The next entry")) << window.Title();
+  // The next page's load went through the same signals after the first one ended.
+  EXPECT_EQ(window.titles, std::vector<std::string>{"The next entry"});
 }
 
 }  // namespace
