@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "browser/windows/new_window.h"
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"
@@ -133,6 +134,14 @@ TEST(CertificatePageTest, NoScriptCanContinueInTheUsersPlace) {
       [&] { return window.Title().rfind("tried", 0) == 0 || window.Title() == "reached the window"; }, 15000))
       << window.Title();
   EXPECT_EQ(window.Title(), "tried: SecurityError");
+  // The window the page opened shows the warning too.
+  BrowserWindow* opened = nullptr;
+  for (wxWindow* top : wxTopLevelWindows) {
+    if (auto* browser = dynamic_cast<BrowserWindow*>(top)) opened = browser;
+  }
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(WaitForTitleOf(opened->View(), kWarningTitle)) << TitleOf(opened->View());
+  EXPECT_TRUE(opened->IsShown());
 
   // After all of it the site is still behind the warning, and was never asked for its page.
   window.Pane().NavigateTo(site.Url());
