@@ -22,7 +22,7 @@ GObject* (*engine_constructor)(GType, guint, GObjectConstructParam*) = nullptr;
 WebKitWebsiteDataManager* prepared_manager = nullptr;
 
 GObject* ConstructWithPreparedData(GType type, guint count, GObjectConstructParam* given) {
-  GParamSpec* spec =
+  GParamSpec* property =
       g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(type)), "website-data-manager");
   GValue value = G_VALUE_INIT;
   g_value_init(&value, WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
@@ -30,12 +30,12 @@ GObject* ConstructWithPreparedData(GType type, guint count, GObjectConstructPara
   std::vector<GObjectConstructParam> params(given, given + count);
   bool replaced = false;
   for (auto& param : params) {
-    if (param.pspec == spec) {
+    if (param.pspec == property) {
       param.value = &value;
       replaced = true;
     }
   }
-  if (!replaced) params.push_back({spec, &value});
+  if (!replaced) params.push_back({property, &value});
   GObject* context = engine_constructor(type, static_cast<guint>(params.size()), params.data());
   g_value_unset(&value);
   return context;
