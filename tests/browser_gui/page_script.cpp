@@ -74,4 +74,9 @@ bool ClickElement(WebKitWebView* view, const std::string& id) {
   return MoveMouseTo(ElementCentreOnScreen(view, id)) && Xdotool("click 1");
 }
 
+std::string ElementText(WebKitWebView* view, const std::string& id) {
+  return Evaluate(view,
+                  "(document.getElementById('" + id + "') || {textContent: 'no " + id + "'}).textContent");
+}
+
 }  // namespace quorvel::testing

@@ -16,6 +16,9 @@ std::string Evaluate(WebKitWebView* view, const std::string& script, int timeout
 std::string TitleOf(WebKitWebView* view);
 bool WaitForTitleOf(WebKitWebView* view, const std::string& title, int timeout_ms = 10000);
 
+// The text of the page element with the given id; "no ID" when the page has none.
+std::string ElementText(WebKitWebView* view, const std::string& id);
+
 // The screen position of the centre of the page element with the given id.
 wxPoint ElementCentreOnScreen(WebKitWebView* view, const std::string& id);
 // A real left click on that element.

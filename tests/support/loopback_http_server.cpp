@@ -68,6 +68,11 @@ std::string OkWithLength(const std::string& body, std::string_view content_type)
   return answer + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+ServerScript TitledPage(const std::string& title) {
+  return Page("text/html; charset=utf-8",
+              "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>");
+}
+
 ServerScript Page(std::string_view content_type, const std::string& body) {
   return {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(content_type) +
                            "\r\nContent-Length: " + std::to_string(body.size()) +

@@ -65,4 +65,7 @@ std::string OkWithLength(const std::string& body, std::string_view content_type 
 // closed after it.
 ServerScript Page(std::string_view content_type, const std::string& body);
 
+// A page whose title and only text are `title`, for tests that know a page by its title.
+ServerScript TitledPage(const std::string& title);
+
 }  // namespace quorvel::test_support

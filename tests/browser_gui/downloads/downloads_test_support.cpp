@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/toplevel.h>
+#include <wx/translation.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/search_application.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/downloads/downloads_window.h"
 #include "tests/browser_gui/run_until.h"
@@ -166,6 +168,20 @@ void CloseDownloads() {
   DownloadsAllowClose(nullptr, /*may_refuse=*/false);
   // The toolkit deletes the window when it is next idle.
   RunUntil([&] { return wxTopLevelWindows.Find(window) == nullptr; }, 5000);
+}
+
+void SetLanguageEnvironment(const char* lang, const char* language) {
+  unsetenv("LC_ALL");
+  unsetenv("LC_MESSAGES");
+  setenv("LANG", lang, 1);
+  setenv("LANGUAGE", language, 1);
+  // The test program is not where the program is: the build's catalogs are found from here.
+  static const bool catalogs_found = [] {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(QUORVEL_BUILD_LOCALE_DIR);
+    return true;
+  }();
+  (void)catalogs_found;
+  UseUserLanguage();
 }
 
 }  // namespace quorvel::testing

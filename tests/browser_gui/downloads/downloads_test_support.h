@@ -26,6 +26,10 @@ void EmptyFolder(const std::string& folder);
 // `size` bytes that differ from position to position, so a piece out of place shows.
 std::string PatternBytes(std::size_t size);
 
+// Sets the desktop's language as LANG and LANGUAGE give it (LC_ALL and LC_MESSAGES unset) and has the
+// program choose its texts' language from it, with the build's catalogs.
+void SetLanguageEnvironment(const char* lang, const char* language);
+
 // Runs the tests matching `filter` (disabled ones included) in this test program again, with
 // `mount` over the download folder; the child's output comes back as its message. A child still
 // running after two minutes is killed (exit code -1, the message says so).

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/search_application.h"
+#include "tests/browser_gui/downloads/downloads_test_support.h"
 #include "tests/browser_gui/errors/self_signed_site.h"
 #include "tests/browser_gui/page_script.h"
 #include "tests/browser_gui/pane_window.h"
@@ -17,24 +18,7 @@
 namespace quorvel::testing {
 namespace {
 
-void SetLanguage(const char* lang, const char* language) {
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
-  setenv("LANG", lang, 1);
-  setenv("LANGUAGE", language, 1);
-  static const bool catalogs_found = [] {
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(QUORVEL_BUILD_LOCALE_DIR);
-    return true;
-  }();
-  (void)catalogs_found;
-  UseUserLanguage();
-}
-
 std::string Read(WebKitWebView* view, const std::string& script) { return Evaluate(view, script); }
-std::string TextOf(WebKitWebView* view, const std::string& id) {
-  return Read(view, "(document.getElementById('" + id + "') || {textContent: 'no " + id + "'}).textContent");
-}
-
 TEST(FailurePageLanguage, ThePagesWordsFollowTheDesktop) {
   const struct {
     const char* lang;
@@ -59,26 +43,26 @@ TEST(FailurePageLanguage, ThePagesWordsFollowTheDesktop) {
   ASSERT_TRUE(site.running());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("LANG=") + c.lang + " LANGUAGE=" + c.language);
-    SetLanguage(c.lang, c.language);
+    SetLanguageEnvironment(c.lang, c.language);
     PaneWindow window;
     WebKitWebView* view = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
 
     test_support::RefusingPort refusing;
     window.Pane().NavigateTo("http://127.0.0.1:" + std::to_string(refusing.port()) + "/");
     ASSERT_TRUE(window.WaitForTitle(c.refused_title)) << window.Title();
-    EXPECT_EQ(TextOf(view, "title"), c.refused_title);
-    EXPECT_EQ(TextOf(view, "explanation"),
+    EXPECT_EQ(ElementText(view, "title"), c.refused_title);
+    EXPECT_EQ(ElementText(view, "explanation"),
               "127.0.0.1:" + std::to_string(refusing.port()) + c.refused_explanation);
-    EXPECT_EQ(TextOf(view, "retry"), c.retry);
+    EXPECT_EQ(ElementText(view, "retry"), c.retry);
     EXPECT_EQ(Read(view, "document.documentElement.lang"), c.tag);
 
     window.Pane().NavigateTo(site.Url());
     ASSERT_TRUE(window.WaitForTitle(c.certificate_title)) << window.Title();
-    EXPECT_EQ(TextOf(view, "problems"), c.problem);
-    EXPECT_EQ(TextOf(view, "retry"), c.retry);
-    EXPECT_EQ(TextOf(view, "proceed"), c.proceed);
+    EXPECT_EQ(ElementText(view, "problems"), c.problem);
+    EXPECT_EQ(ElementText(view, "retry"), c.retry);
+    EXPECT_EQ(ElementText(view, "proceed"), c.proceed);
   }
-  SetLanguage("C", "");
+  SetLanguageEnvironment("C", "");
 }
 
 }  // namespace

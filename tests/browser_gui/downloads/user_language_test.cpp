@@ -24,20 +24,6 @@ namespace {
 using test_support::LoopbackHttpServer;
 using Kind = DialogDriver::Kind;
 
-void SetLanguageEnvironment(const char* lang, const char* language) {
-  unsetenv("LC_ALL");
-  unsetenv("LC_MESSAGES");
-  setenv("LANG", lang, 1);
-  setenv("LANGUAGE", language, 1);
-  // The test program is not where the program is: the build's catalogs are found from here.
-  static const bool catalogs_found = [] {
-    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(QUORVEL_BUILD_LOCALE_DIR);
-    return true;
-  }();
-  (void)catalogs_found;
-  UseUserLanguage();
-}
-
 TEST(UserLanguage, TheProgramsOwnTextsFollowTheDesktop) {
   const struct {
     const char* lang;

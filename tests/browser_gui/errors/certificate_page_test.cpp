@@ -12,6 +12,7 @@
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"
+#include "tests/browser_gui/errors/failure_page_driver.h"
 #include "tests/browser_gui/errors/self_signed_site.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/program_run.h"
@@ -25,27 +26,6 @@ constexpr char kWarningTitle[] = "This site's security certificate is not truste
 // The address the restarted run opens, set by the run before it.
 constexpr char kRestartAddress[] = "QUORVEL_TEST_WARNED_ADDRESS";
 
-WebKitWebView* PageOf(PaneWindow& window) { return WEBKIT_WEB_VIEW(window.View().GetNativeBackend()); }
-
-std::string TextOf(WebKitWebView* view, const std::string& id) {
-  return Evaluate(view,
-                  "(document.getElementById('" + id + "') || {textContent: 'no " + id + "'}).textContent");
-}
-
-// A click on the page's margin, waited for as the page sees it (see failure_page_test.cpp).
-void FocusPage(PaneWindow& window) {
-  WebKitWebView* view = PageOf(window);
-  ASSERT_EQ(
-      Evaluate(view,
-               "window.clicked = false; addEventListener('mouseup', () => { clicked = true; }, true); 1"),
-      "1");
-  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window.View(), wxPoint(4, 4))));
-  ASSERT_TRUE(Xdotool("click 1"));
-  ASSERT_TRUE(RunUntil([&] {
-    return gtk_widget_is_focus(GTK_WIDGET(view)) && Evaluate(view, "String(window.clicked)") == "true";
-  })) << "the page never had the click";
-}
-
 TEST(CertificatePageTest, WarnsAndAsksNothingUntilTheUserContinuesThenOnlyForTheRun) {
   SelfSignedSite site;
   ASSERT_TRUE(site.running());
@@ -53,8 +33,8 @@ TEST(CertificatePageTest, WarnsAndAsksNothingUntilTheUserContinuesThenOnlyForThe
   window.Pane().NavigateTo(site.Url());
   ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
   WebKitWebView* view = PageOf(window);
-  EXPECT_EQ(TextOf(view, "problems"), "It was issued by an unknown party or by the site itself.");
-  EXPECT_EQ(TextOf(view, "address"), site.Url());
+  EXPECT_EQ(ElementText(view, "problems"), "It was issued by an unknown party or by the site itself.");
+  EXPECT_EQ(ElementText(view, "address"), site.Url());
   EXPECT_EQ(window.Url(), site.Url());
   EXPECT_EQ(site.Requests(), 0);
 

@@ -11,6 +11,7 @@
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"
+#include "tests/browser_gui/errors/failure_page_driver.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/refusing_port.h"
 
@@ -18,35 +19,6 @@ namespace quorvel::testing {
 namespace {
 
 using test_support::LoopbackHttpServer;
-
-test_support::ServerScript Html(const std::string& title) {
-  return test_support::Page(
-      "text/html; charset=utf-8",
-      "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>");
-}
-
-WebKitWebView* PageOf(PaneWindow& window) { return WEBKIT_WEB_VIEW(window.View().GetNativeBackend()); }
-
-// The text of the failure page's element, once the page is there.
-std::string TextOf(WebKitWebView* view, const std::string& id) {
-  return Evaluate(view,
-                  "(document.getElementById('" + id + "') || {textContent: 'no " + id + "'}).textContent");
-}
-
-// Gives the page the keyboard with nothing in it focused, by a click on the page's margin. The click
-// is waited for as the page sees it: the engine may hand the page a key before a click that came first.
-void FocusPage(PaneWindow& window) {
-  WebKitWebView* view = PageOf(window);
-  ASSERT_EQ(
-      Evaluate(view,
-               "window.clicked = false; addEventListener('mouseup', () => { clicked = true; }, true); 1"),
-      "1");
-  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window.View(), wxPoint(4, 4))));
-  ASSERT_TRUE(Xdotool("click 1"));
-  ASSERT_TRUE(RunUntil([&] {
-    return gtk_widget_is_focus(GTK_WIDGET(view)) && Evaluate(view, "String(window.clicked)") == "true";
-  })) << "the page never had the click";
-}
 
 TEST(FailurePageTest, RefusedPortShowsWhyAndRetryByKeyboardOpensTheSiteOnceItIsUp) {
   auto refusing = std::make_unique<test_support::RefusingPort>();
@@ -56,15 +28,17 @@ TEST(FailurePageTest, RefusedPortShowsWhyAndRetryByKeyboardOpensTheSiteOnceItIsU
   window.Pane().NavigateTo(address);
   ASSERT_TRUE(window.WaitForTitle("The site refused the connection")) << window.Title();
   WebKitWebView* view = PageOf(window);
-  EXPECT_EQ(TextOf(view, "explanation"), "127.0.0.1:" + std::to_string(port) + " refused the connection.");
-  EXPECT_EQ(TextOf(view, "address"), address);
-  EXPECT_NE(TextOf(view, "detail"), "no detail") << "the engine's own line is kept as a detail";
-  EXPECT_EQ(TextOf(view, "proceed"), "no proceed");
+  EXPECT_EQ(ElementText(view, "explanation"),
+            "127.0.0.1:" + std::to_string(port) + " refused the connection.");
+  EXPECT_EQ(ElementText(view, "address"), address);
+  EXPECT_NE(ElementText(view, "detail"), "no detail") << "the engine's own line is kept as a detail";
+  EXPECT_EQ(ElementText(view, "proceed"), "no proceed");
   // The pane still names the address that failed.
   EXPECT_EQ(window.Url(), address);
 
   refusing.reset();
-  LoopbackHttpServer server(LoopbackHttpServer::Routes{{"/site.html", Html("The site is up")}}, port);
+  LoopbackHttpServer server(
+      LoopbackHttpServer::Routes{{"/site.html", test_support::TitledPage("The site is up")}}, port);
   FocusPage(window);
   ASSERT_TRUE(Xdotool("key Tab"));
   ASSERT_TRUE(RunUntil([&] { return Evaluate(view, "document.activeElement.id") == "retry"; }))
@@ -108,7 +82,7 @@ TEST(FailurePageTest, ALoadReplacedByAnotherShowsNoPage) {
   using test_support::ServerStep;
   LoopbackHttpServer server(LoopbackHttpServer::Routes{
       {"/slow.html", {ServerStep::Pause(std::chrono::seconds(30))}},
-      {"/next.html", Html("The next entry")},
+      {"/next.html", test_support::TitledPage("The next entry")},
   });
   PaneWindow window;
   window.Pane().NavigateTo(server.Url("/slow.html"));

@@ -20,19 +20,13 @@ namespace {
 
 using test_support::LoopbackHttpServer;
 
-test_support::ServerScript Html(const std::string& title) {
-  return test_support::Page(
-      "text/html; charset=utf-8",
-      "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>");
-}
-
 class BrowserPaneTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new LoopbackHttpServer(LoopbackHttpServer::Routes{
-        {"/title.html", Html("Quorvel test page")},
-        {"/second.html", Html("Second page")},
-        {"/%E4%B8%AD%E6%96%87.html", Html("Chinese address")},
+        {"/title.html", test_support::TitledPage("Quorvel test page")},
+        {"/second.html", test_support::TitledPage("Second page")},
+        {"/%E4%B8%AD%E6%96%87.html", test_support::TitledPage("Chinese address")},
         // "中文" in each page's own encoding.
         {"/gbk-undeclared.html",
          test_support::Page("text/html", "<html><body><p>\xd6\xd0\xce\xc4</p></body></html>")},

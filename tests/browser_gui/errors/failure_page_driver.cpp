@@ -1,0 +1,28 @@
+#include "tests/browser_gui/errors/failure_page_driver.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <wx/webview.h>
+
+#include "page_script.h"
+#include "run_until.h"
+
+namespace quorvel::testing {
+
+WebKitWebView* PageOf(PaneWindow& window) { return WEBKIT_WEB_VIEW(window.View().GetNativeBackend()); }
+
+void FocusPage(PaneWindow& window) {
+  WebKitWebView* view = PageOf(window);
+  ASSERT_EQ(
+      Evaluate(view,
+               "window.clicked = false; addEventListener('mouseup', () => { clicked = true; }, true); 1"),
+      "1");
+  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window.View(), wxPoint(4, 4))));
+  ASSERT_TRUE(Xdotool("click 1"));
+  ASSERT_TRUE(RunUntil([&] {
+    return gtk_widget_is_focus(GTK_WIDGET(view)) && Evaluate(view, "String(window.clicked)") == "true";
+  })) << "the page never had the click";
+}
+
+}  // namespace quorvel::testing

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "pane_window.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace quorvel::testing {
+
+WebKitWebView* PageOf(PaneWindow& window);
+
+// Gives the page the keyboard with nothing in it focused, by a click on the page's margin. The click
+// is waited for as the page sees it: the engine may hand the page a key before a click that came first.
+void FocusPage(PaneWindow& window);
+
+}  // namespace quorvel::testing
