@@ -94,5 +94,26 @@ TEST(FailurePageTest, ALoadReplacedByAnotherShowsNoPage) {
   EXPECT_EQ(window.titles, std::vector<std::string>{"The next entry"});
 }
 
+TEST(FailurePageTest, ALoadStoppedWithEscapeShowsNoPage) {
+  using test_support::ServerStep;
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{
+      {"/slow.html", {ServerStep::Pause(std::chrono::seconds(30))}},
+      {"/next.html", test_support::TitledPage("The next entry")},
+  });
+  PaneWindow window;
+  WebKitWebView* view = PageOf(window);
+  window.Pane().NavigateTo(server.Url("/slow.html"));
+  ASSERT_TRUE(RunUntil([&] { return server.RequestedPaths().size() == 1; }))
+      << "the slow page was never asked for";
+  FocusPage(window);
+  ASSERT_TRUE(webkit_web_view_is_loading(view)) << "the slow page ended before Escape";
+  ASSERT_TRUE(Xdotool("key Escape"));
+  ASSERT_TRUE(RunUntil([&] { return !webkit_web_view_is_loading(view); })) << "Escape did not stop the load";
+  // A page for the stopped load would have come with a title of its own before the next entry's.
+  window.Pane().NavigateTo(server.Url("/next.html"));
+  ASSERT_TRUE(window.WaitForTitle("The next entry")) << window.Title();
+  EXPECT_EQ(window.titles, std::vector<std::string>{"The next entry"});
+}
+
 }  // namespace
 }  // namespace quorvel::testing
