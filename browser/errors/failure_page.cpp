@@ -33,9 +33,18 @@ FailurePage FromGio(int code) {
   }
 }
 
+// glibc's text for ETIMEDOUT, which the engine's message carries when its processes run in English or
+// in the C locale.
+constexpr std::string_view kTimedOutText = "Connection timed out";
+
+bool SaysTimedOut(std::string_view message, std::string_view local_timed_out) {
+  return message.ends_with(kTimedOutText) || (!local_timed_out.empty() && message.ends_with(local_timed_out));
+}
+
 // libsoup 2's transport statuses, which the engine reports as errors of libsoup's HTTP domain (measured:
-// a refused port is CANT_CONNECT, "Could not connect: Connection refused").
-FailurePage FromSoupStatus(int code) {
+// a refused port is CANT_CONNECT, "Could not connect: Connection refused"; a connection attempt that
+// timed out is IO_ERROR, "Could not connect: Connection timed out").
+FailurePage FromSoupStatus(int code, std::string_view message, std::string_view local_timed_out) {
   switch (code) {
     case 1:  // SOUP_STATUS_CANCELLED
       return FailurePage::None;
@@ -48,6 +57,7 @@ FailurePage FromSoupStatus(int code) {
     case 6:  // SOUP_STATUS_SSL_FAILED
       return FailurePage::Certificate;
     case 7:  // SOUP_STATUS_IO_ERROR
+      return SaysTimedOut(message, local_timed_out) ? FailurePage::TimedOut : FailurePage::Cut;
     case 8:  // SOUP_STATUS_MALFORMED
       return FailurePage::Cut;
     default:
@@ -57,7 +67,8 @@ FailurePage FromSoupStatus(int code) {
 
 }  // namespace
 
-FailurePage ChooseFailurePage(std::string_view domain, int code) {
+FailurePage ChooseFailurePage(std::string_view domain, int code, std::string_view message,
+                              std::string_view local_timed_out) {
   if (domain == kWebKitNetwork) return code == 302 ? FailurePage::None : FailurePage::Other;  // CANCELLED
   // A refused address, a response that became a download, a load replaced by another: the program or
   // the user decided, the page that stays is the right one.
@@ -65,7 +76,7 @@ FailurePage ChooseFailurePage(std::string_view domain, int code) {
   if (domain == kGio) return FromGio(code);
   if (domain == kResolver) return FailurePage::NotFound;
   if (domain == kTls) return FailurePage::Certificate;
-  if (domain == kSoupHttp) return FromSoupStatus(code);
+  if (domain == kSoupHttp) return FromSoupStatus(code, message, local_timed_out);
   return FailurePage::Other;
 }
 

@@ -12,7 +12,12 @@ enum class FailurePage { None, NotFound, Refused, TimedOut, Cut, Certificate, Ot
 
 // The engine's error as it reports it: the name of the error's domain (`g_quark_to_string`) and the
 // code within it. The codes are GLib's and WebKitGTK's; the toolkit layer checks them at compile time.
-FailurePage ChooseFailurePage(std::string_view domain, int code);
+//
+// libsoup 2 reports a connection that timed out and one cut off alike, as an I/O error; only its
+// message, which ends with the system's text for the error, tells them apart. `local_timed_out` is
+// that text in the language the engine's processes run in (they share the program's environment).
+FailurePage ChooseFailurePage(std::string_view domain, int code, std::string_view message = {},
+                              std::string_view local_timed_out = {});
 
 // The certificate's problems as GTlsCertificateFlags reports them, one plain sentence each in the
 // user's language, in a fixed order; a certificate with no known flag still gets one sentence.

@@ -1,5 +1,6 @@
 #include "browser/errors/failure_view.h"
 
+#include <errno.h>
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
@@ -92,7 +93,8 @@ void ShowPage(WebKitWebView* view, FailureState& state, FailurePage page, const 
 
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* address, GError* error,
                       FailureState* state) {
-  const FailurePage page = ChooseFailurePage(g_quark_to_string(error->domain), error->code);
+  const FailurePage page = ChooseFailurePage(g_quark_to_string(error->domain), error->code,
+                                             error->message ? error->message : "", g_strerror(ETIMEDOUT));
   if (page == FailurePage::None) return FALSE;
   ShowPage(view, *state, page, address, error, nullptr, 0);
   return TRUE;

@@ -53,6 +53,35 @@ TEST(ChooseFailurePage, NamesTheFailureAndGivesNoPageToAStoppedLoad) {
   }
 }
 
+TEST(ChooseFailurePage, TellsAConnectionThatTimedOutFromOneCutOffByTheMessage) {
+  constexpr char kChineseTimedOut[] = "连接超时";
+  const struct {
+    int code;
+    const char* message;
+    const char* local_timed_out;
+    FailurePage page;
+  } cases[] = {
+      // libsoup 2 as measured: a connection attempt that got no answer, in English and in the C locale.
+      {7, "Could not connect: Connection timed out", "", FailurePage::TimedOut},
+      {7, "Could not connect: Connection timed out", kChineseTimedOut, FailurePage::TimedOut},
+      // The engine's processes in Chinese give the system's Chinese text.
+      {7, "Could not connect: 连接超时", kChineseTimedOut, FailurePage::TimedOut},
+      {7, "Could not connect: 连接超时", "", FailurePage::Cut},
+      // A reset or an answer cut short.
+      {7, "Connection terminated unexpectedly", "", FailurePage::Cut},
+      {7, "Error receiving data: Connection reset by peer", kChineseTimedOut, FailurePage::Cut},
+      {7, "", "", FailurePage::Cut},
+      // The words only count at the end, and only for an I/O error.
+      {7, "Connection timed out, then cut", "", FailurePage::Cut},
+      {4, "Could not connect: Connection timed out", "", FailurePage::Refused},
+      {8, "Connection timed out", "", FailurePage::Cut},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseFailurePage("soup-http-error-quark", c.code, c.message, c.local_timed_out), c.page)
+        << c.code << " " << c.message << " / " << c.local_timed_out;
+  }
+}
+
 TEST(CertificateProblems, SaysEachFlagInAFixedOrder) {
   const struct {
     unsigned flags;

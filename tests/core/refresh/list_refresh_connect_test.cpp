@@ -1,23 +1,18 @@
 // The connection step: a failure that the system reports ends the refresh at once, and only a server
 // that never answers the attempt makes it wait, for the connect limit. Either way no list is left, not
 // even one from an earlier start.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <vector>
 
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
 #include "tests/support/child_process.h"
 #include "tests/support/refresh_waits.h"
 #include "tests/support/refusing_port.h"
+#include "tests/support/silent_port.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -28,48 +23,6 @@ using test_support::TempDirectory;
 using test_support::Waits;
 
 const std::string kListName(kListFileName);
-
-sockaddr_in Loopback(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  return address;
-}
-
-// A listener that never accepts, its queue filled first, so that a further connection attempt is
-// neither accepted nor refused: the server's side simply stays silent.
-class FullListener {
- public:
-  FullListener() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    for (int i = 0; i < 64 && !full_; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      fillers_.push_back(fd);
-      const sockaddr_in target = Loopback(port_);
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) continue;
-      pollfd entry{fd, POLLOUT, 0};
-      full_ = ::poll(&entry, 1, 200) == 0;
-    }
-  }
-  ~FullListener() {
-    for (const int fd : fillers_) ::close(fd);
-    ::close(listener_);
-  }
-  bool full() const { return full_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int listener_;
-  std::uint16_t port_ = 0;
-  std::vector<int> fillers_;
-  bool full_ = false;
-};
 
 // A refusal is taken at once: with a limit of a minute, taking the limit's path would show in the
 // reason (and in the time the test takes).
@@ -110,7 +63,7 @@ TEST(RefreshConnectTest, UnresolvableNameEndsAtOnce) {
 
 TEST(RefreshConnectTest, SilentListenerEndsAtTheLimit) {
   TempDirectory directory;
-  const FullListener listener;
+  const test_support::SilentPort listener;
   ASSERT_TRUE(listener.full()) << "the listener's queue could not be filled";
 
   const RefreshReport report =
