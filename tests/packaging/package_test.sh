@@ -108,7 +108,8 @@ windows_named() {
   return 0
 }
 window=""
-for _ in $(seq 600); do
+deadline=$((SECONDS + 60))
+while ((SECONDS <= deadline)); do
   window=$(windows_named "$title" | head -n 1)
   [[ -n "$window" ]] && break
   [[ -n "$(windows_named quorvel-search)" ]] && fail "an error box came up: $(cat "$work/program.err")"
@@ -138,13 +139,13 @@ pictures_shown() {
 }
 # Waits until the tab on show holds COUNT entries.
 expect_entries() {
-  local count=$1 tab=$2 shown=0
-  for _ in $(seq 50); do
+  local count=$1 tab=$2 shown=0 deadline=$((SECONDS + 10))
+  while ((SECONDS <= deadline)); do
     shown=$(pictures_shown)
     [[ $shown -eq $count ]] && return 0
     sleep 0.2
   done
-  fail "tab $tab shows $shown entries, not $count"
+  fail "tab $tab shows $shown entries, not $count within 10 s"
 }
 expect_entries "$tab1" 1
 # The second tab, by its caption in the tab row.
