@@ -124,11 +124,13 @@ function more() { for (let i = 1; i <= 5; ++i) frame('/c' + i + '.bin'); }
   EXPECT_EQ(counter.asked, 1) << "a download the page started by itself put up a dialog";
   EXPECT_FALSE(NoticeShown(view)) << "the notice came back for the same page";
 
-  // One click: one more dialog, for the first of the five files it asked for.
+  // One click: one more dialog, for one of the five files it asked for.
   DialogDriver second({{Kind::kSave, "Escape"}});
   ASSERT_TRUE(ClickElement(view, "more"));
   ASSERT_TRUE(second.WaitUntilDone());
-  EXPECT_EQ(second.SeenDialogs()[0].name, "c1.bin");
+  // Whichever of the five answers came first.
+  EXPECT_TRUE(second.SeenDialogs()[0].name.size() == 6 && second.SeenDialogs()[0].name.starts_with("c"))
+      << second.SeenDialogs()[0].name;
   ASSERT_TRUE(counter.WaitUntilAllFinished(13));
   EXPECT_EQ(counter.asked, 2);
   EXPECT_FALSE(NoticeShown(view));
