@@ -72,6 +72,9 @@ void CloseOnceDialogsAreGone(wxWindow& window) {
           return G_SOURCE_CONTINUE;
         }
         window->Close();
+        // Closed from a timer rather than from one of its events, the window is deleted when the
+        // toolkit is next idle, which nothing else may bring about.
+        wxWakeUpIdle();
         return G_SOURCE_REMOVE;
       },
       new wxWeakRef<wxWindow>(&window),

@@ -39,8 +39,9 @@ title="Quorvel私服搜索工具"
 save_title="Save the download as"
 home="$work/home"
 
-# Every page tells the server once it is laid out and drawn: from then on a click lands on it.
-ready_script="<script>addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => fetch('/ready'))));</script>"
+# Every page tells the server once it is laid out and drawn: from then on a click lands on it. Not on
+# its load, which frames that turn into downloads may hold back.
+ready_script="<script>addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => requestAnimationFrame(() => fetch('/ready'))));</script>"
 echo ready > "$work/ready.txt"
 head -c 4096 /dev/urandom > "$work/file.bin"
 
