@@ -30,8 +30,9 @@ void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host);
 
 // Whether a window that ends the program may close. With downloads running, asks the user whether to
 // cancel them, and "no" keeps it open; when it may close, every download still running is cancelled
-// (its temporary file removed) and the downloads window goes. With `may_refuse` false nothing is
-// asked.
+// (its temporary file removed), the asks still queued are dropped and the downloads window goes; until
+// `parent` is gone, a page's new download is dropped without a dialog. With `may_refuse` false, or
+// when a close request already chose to end the program (TakeCloseRequest), nothing is asked.
 bool DownloadsAllowClose(wxWindow* parent, bool may_refuse = true);
 
 // A request from the desktop to close `window`, the window that ends the program, seen before the
