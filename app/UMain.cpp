@@ -283,6 +283,8 @@ void TFrmSearchMain::ShowBuiltInIndex() { ShowHtml(quorvel::ReadBuiltInPage()); 
 void TFrmSearchMain::HandleAppMessage(GdkEvent* message, bool& handled) {
   // The pane and every browser window it opened.
   if (quorvel::IsRightButtonInBrowserView(message)) handled = true;
+  // The toolkit passes a close over while a modal dialog is up; the program decides what it means.
+  if (quorvel::IsCloseRequestFor(message, GetHandle()) && quorvel::TakeCloseRequest(*this)) handled = true;
 }
 
 void TFrmSearchMain::lvWWW_Data1DblClick(wxListCtrl* Sender) {

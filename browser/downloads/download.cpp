@@ -31,6 +31,10 @@ void Download::ReleaseEngineDownload() {
   download_ = nullptr;
 }
 
+WebKitWebView* Download::View() const {
+  return download_ ? webkit_download_get_web_view(download_) : nullptr;
+}
+
 std::uint64_t Download::Received() const {
   return download_ ? webkit_download_get_received_data_length(download_) : final_received_;
 }

@@ -9,6 +9,7 @@
 #include "browser/downloads/download_progress.h"
 
 typedef struct _WebKitDownload WebKitDownload;
+typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GError GError;
 
 namespace quorvel {
@@ -46,6 +47,8 @@ class Download {
   // Whether the user chose a destination, so that it has a row.
   bool Shown() const { return shown_; }
   const std::string& Name() const { return name_; }
+  // The view whose page started it, while the engine still holds the download; null otherwise.
+  WebKitWebView* View() const;
   const std::string& Destination() const { return destination_; }
   const std::string& PartPath() const { return part_; }
   std::uint64_t Received() const;

@@ -1,15 +1,22 @@
 #include "browser/downloads/download_manager.h"
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "browser/common/main_context_wait.h"
+#include "browser/common/modal_dialogs.h"
+#include "browser/common/view_allowance.h"
+#include "browser/downloads/blocked_downloads_notice.h"
+#include "browser/downloads/close_request.h"
 #include "browser/downloads/download_dialog.h"
 #include "browser/downloads/download_name.h"
 #include "browser/downloads/download_policy.h"
@@ -20,6 +27,8 @@ namespace {
 
 // How long closing waits for the engine to confirm that cancelled downloads have stopped.
 constexpr guint kCancelWaitMs = 5000;
+// How often a close that dismissed the dialogs looks whether they are gone.
+constexpr guint kDialogsGoneCheckMs = 50;
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer) {
@@ -42,17 +51,71 @@ wxWindow* DialogParent() {
   return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
+// Whether the code that waited in the dismissed dialogs has returned to the main loop: closing the
+// window while a dialog's own loop still runs would delete the window under that code.
+bool BackInMainLoop() {
+  if (ModalDialogOpen()) return false;
+  const wxEventLoopBase* main_loop = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+  return !main_loop || wxEventLoopBase::GetActive() == main_loop;
+}
+
+// Closes the window once the dialogs dismissed for its close are gone. A dialog that comes up
+// meanwhile (GTK's question over the save dialog) is dismissed as well.
+void CloseOnceDialogsAreGone(wxWindow& window) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kDialogsGoneCheckMs,
+      [](gpointer data) -> gboolean {
+        const wxWeakRef<wxWindow>& window = *static_cast<wxWeakRef<wxWindow>*>(data);
+        if (!window || window->IsBeingDeleted()) return G_SOURCE_REMOVE;
+        if (!BackInMainLoop()) {
+          DismissModalDialogs();
+          return G_SOURCE_CONTINUE;
+        }
+        window->Close();
+        // Closed from a timer rather than from one of its events, the window is deleted when the
+        // toolkit is next idle, which nothing else may bring about.
+        wxWakeUpIdle();
+        return G_SOURCE_REMOVE;
+      },
+      new wxWeakRef<wxWindow>(&window),
+      [](gpointer data) { delete static_cast<wxWeakRef<wxWindow>*>(data); });
+}
+
 }  // namespace
 
-void PrepareViewForDownloads(WebKitWebView* view) {
+void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host) {
   // The toolkit's own policy handler is gone from the pane's view (windows/new_window.cpp); this one decides
   // answers and leaves navigations and new windows to the engine.
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   DownloadManager::Instance().Watch(webkit_web_view_get_context(view));
+  SetNoticeHost(view, page_host);
 }
 
 bool DownloadsAllowClose(wxWindow* parent, bool may_refuse) {
   return DownloadManager::Instance().AllowClose(parent, may_refuse);
+}
+
+bool TakeCloseRequest(wxWindow& window) {
+  DownloadManager& manager = DownloadManager::Instance();
+  const OpenDialog open = manager.QuestionOpen() ? OpenDialog::kDownloadsQuestion
+                          : manager.Asking()     ? OpenDialog::kSaveDialog
+                          : ModalDialogOpen()    ? OpenDialog::kOther
+                                                 : OpenDialog::kNone;
+  switch (DecideCloseRequest(open, manager.Ending())) {
+    case CloseStep::kCloseAsUsual:
+      return false;
+    case CloseStep::kAnswerQuestionYes:
+      manager.AnswerQuestionYes();
+      return true;
+    case CloseStep::kDismissAndClose:
+      manager.EndWithoutAsking();
+      DismissModalDialogs();
+      CloseOnceDialogsAreGone(window);
+      return true;
+    case CloseStep::kNothing:
+      return true;
+  }
+  return false;
 }
 
 DownloadManager& DownloadManager::Instance() {
@@ -78,9 +141,23 @@ std::size_t DownloadManager::RunningCount() const {
 }
 
 void DownloadManager::QueueAsk(Download& download) {
+  if (ending_ || !PageMayDownload(download)) return DismissSoon(download);
   asks_.push_back(&download);
-  // Asked from the main loop, not from inside the engine's signal, and one dialog at a time.
-  if (asking_ || ask_posted_) return;
+  // One dialog at a time: the one up asks for the queued ones once it is answered.
+  if (!asking_) PostAskNext();
+}
+
+bool DownloadManager::PageMayDownload(const Download& download) {
+  WebKitWebView* view = download.View();
+  if (!view) return true;  // the program's own, not a page's
+  const PageAllowance::DownloadVerdict verdict = AllowanceOf(view).TakeDownload(AllowanceClockMs());
+  if (verdict.report) ShowBlockedDownloadsNotice(view);
+  return verdict.allowed;
+}
+
+void DownloadManager::PostAskNext() {
+  // Asked from the main loop, not from inside the engine's signal.
+  if (ask_posted_) return;
   ask_posted_ = true;
   g_idle_add(
       [](gpointer manager) -> gboolean {
@@ -90,9 +167,28 @@ void DownloadManager::QueueAsk(Download& download) {
       this);
 }
 
+void DownloadManager::DismissSoon(Download& download) {
+  dismissals_.push_back(&download);
+  if (dismiss_posted_) return;
+  dismiss_posted_ = true;
+  g_idle_add(
+      [](gpointer manager) -> gboolean {
+        static_cast<DownloadManager*>(manager)->DismissRefused();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void DownloadManager::DismissRefused() {
+  dismiss_posted_ = false;
+  for (Download* download : std::exchange(dismissals_, {})) download->Dismiss();
+}
+
 void DownloadManager::AskNext() {
   ask_posted_ = false;
-  while (!asks_.empty() && !asking_) {
+  // The question whether to cancel the running downloads has the user's attention first: the asks
+  // wait for its answer (and are dropped if it is "yes").
+  while (!asks_.empty() && !asking_ && !question_ && !ending_) {
     Download& download = *asks_.front();
     asks_.pop_front();
     if (download.GetState() != Download::State::kAsking) continue;
@@ -117,7 +213,8 @@ void DownloadManager::Changed(Download& download) {
 }
 
 bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse) {
-  if (const std::size_t running = RunningCount(); running > 0 && may_refuse) {
+  // A program already ending (a close request left a dialog for the way out) asks nothing more.
+  if (const std::size_t running = RunningCount(); running > 0 && may_refuse && !ending_) {
     // The singular names no count, so the count is put in place rather than formatted.
     wxString question = wxPLURAL("A download is still running. Cancel it?",
                                  "%zu downloads are still running. Cancel them?", running);
@@ -127,11 +224,45 @@ bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse) {
     // The answers in the question's language, whichever language the toolkit would pick for its own.
     // TRANSLATORS: the answers keep their access keys (Alt+Y, Alt+N) in every language.
     dialog.SetYesNoLabels(_("&Yes"), _("&No"));
-    if (dialog.ShowModal() != wxID_YES) return false;
+    question_ = &dialog;
+    const int answer = dialog.ShowModal();
+    question_ = nullptr;
+    if (answer != wxID_YES && !ending_) {
+      if (!asks_.empty()) PostAskNext();
+      return false;
+    }
   }
+  EndWithoutAsking();
   CancelAll();
   CloseWindow();
+  // Pages go on until their window is gone; without a window nothing is left to wait for.
+  if (parent) {
+    EndingUntilGone(*parent);
+  } else {
+    ending_ = false;
+  }
   return true;
+}
+
+void DownloadManager::AnswerQuestionYes() {
+  if (question_ && question_->GetHandle())
+    gtk_dialog_response(GTK_DIALOG(question_->GetHandle()), GTK_RESPONSE_YES);
+}
+
+void DownloadManager::EndWithoutAsking() {
+  ending_ = true;
+  for (Download* download : std::exchange(asks_, {})) DismissSoon(*download);
+}
+
+void DownloadManager::EndingUntilGone(wxWindow& window) {
+  if (&window == ending_window_) return;
+  ending_window_ = &window;
+  window.Bind(wxEVT_DESTROY, [this, &window](wxWindowDestroyEvent& event) {
+    event.Skip();
+    if (event.GetEventObject() != &window) return;
+    ending_ = false;
+    ending_window_ = nullptr;
+  });
 }
 
 void DownloadManager::CancelAll() {
@@ -173,7 +304,9 @@ void DownloadManager::WindowDestroyed(DownloadsWindow* window) {
 
 void DownloadManager::Prune() {
   std::erase_if(downloads_, [&](const std::unique_ptr<Download>& download) {
-    const bool queued = std::find(asks_.begin(), asks_.end(), download.get()) != asks_.end();
+    const bool queued =
+        std::find(asks_.begin(), asks_.end(), download.get()) != asks_.end() ||
+        std::find(dismissals_.begin(), dismissals_.end(), download.get()) != dismissals_.end();
     const bool has_row = window_ && window_->HasRow(*download);
     return download->GetState() == Download::State::kEnded && !has_row && !queued &&
            asking_ != download.get();

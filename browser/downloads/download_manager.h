@@ -13,6 +13,7 @@
 typedef struct _WebKitDownload WebKitDownload;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
+class wxMessageDialog;
 class wxWindow;
 
 namespace quorvel {
@@ -21,15 +22,24 @@ class DownloadsWindow;
 
 // Makes every answer the view cannot show a download, and every download of the view's engine (of
 // each view sharing its context, the related views of windows it opens among them) follow the
-// program's rules: asked first, shown while it runs, saved only whole. The answers a view turns into
-// downloads are decided per view: call this once for each view, also for views the pane's pages open.
-void PrepareViewForDownloads(WebKitWebView* view);
+// program's rules: asked first, shown while it runs, saved only whole, and one for each click or key
+// of the user's (common/page_allowance.h), the rest refused with a notice above `page_host`, the
+// window that shows the page. The answers a view turns into downloads are decided per view: call this
+// once for each view, also for views the pane's pages open.
+void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host);
 
 // Whether a window that ends the program may close. With downloads running, asks the user whether to
 // cancel them, and "no" keeps it open; when it may close, every download still running is cancelled
-// (its temporary file removed) and the downloads window goes. With `may_refuse` false nothing is
-// asked.
+// (its temporary file removed), the asks still queued are dropped and the downloads window goes; until
+// `parent` is gone, a page's new download is dropped without a dialog. With `may_refuse` false, or
+// when a close request already chose to end the program (TakeCloseRequest), nothing is asked.
 bool DownloadsAllowClose(wxWindow* parent, bool may_refuse = true);
+
+// A request from the desktop to close `window`, the window that ends the program, seen before the
+// toolkit handles it (the toolkit passes it over while a modal dialog is up). Decides what it means
+// (close_request.h) and carries that out; returns whether the request was dealt with here, false
+// leaving it to the window's own close.
+bool TakeCloseRequest(wxWindow& window);
 
 // Owns every download the engine started until its row is closed, and the one downloads window.
 class DownloadManager {
@@ -49,6 +59,16 @@ class DownloadManager {
   // Downloads whose data is flowing.
   std::size_t RunningCount() const;
   bool AllowClose(wxWindow* parent, bool may_refuse);
+  // Whether the save dialog, or the question whether to cancel the running downloads, is up.
+  bool Asking() const { return asking_ != nullptr; }
+  bool QuestionOpen() const { return question_ != nullptr; }
+  // Whether the program is ending: nothing is asked any more, and every new download is dropped.
+  bool Ending() const { return ending_; }
+  // Answers the question "yes".
+  void AnswerQuestionYes();
+  // The program is to end without a further question: the asks queued are dropped, and so is every
+  // download from now on. Lasts until the window that ends the program is gone.
+  void EndWithoutAsking();
   // Cancels every download not yet ended and waits, a few seconds at most, for the engine to report
   // their ends, so that no temporary file is left behind.
   void CancelAll();
@@ -70,6 +90,16 @@ class DownloadManager {
   DownloadManager() = default;
   static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, DownloadManager* self);
   void AskNext();
+  void PostAskNext();
+  // Refuses the download the engine is waiting on a destination for, from the main loop rather than
+  // from inside the engine's signal.
+  void DismissSoon(Download& download);
+  void DismissRefused();
+  // Whether the download's page may start it (common/page_allowance.h); the first refusal on a page
+  // shows the notice.
+  bool PageMayDownload(const Download& download);
+  // Keeps the program ending until `window` is gone.
+  void EndingUntilGone(wxWindow& window);
   // Drops the downloads that ended and have no row in the downloads window.
   void Prune();
 
@@ -77,6 +107,11 @@ class DownloadManager {
   std::deque<Download*> asks_;
   Download* asking_ = nullptr;
   bool ask_posted_ = false;
+  std::vector<Download*> dismissals_;
+  bool dismiss_posted_ = false;
+  wxMessageDialog* question_ = nullptr;
+  bool ending_ = false;
+  wxWindow* ending_window_ = nullptr;
   std::set<std::string> parts_;
   std::set<WebKitWebContext*> contexts_;
   DestinationAsker asker_;

@@ -60,6 +60,11 @@ void InstallAppMessageHook(AppMessageHook hook) {
 
 wxAppTraits* CreateAppTraitsKeepingHook() { return new HookKeepingAppTraits; }
 
+bool IsCloseRequestFor(const GdkEvent* event, GtkWidget* toplevel) {
+  return event && toplevel && event->type == GDK_DELETE && event->any.window &&
+         event->any.window == gtk_widget_get_window(toplevel);
+}
+
 bool IsRightButtonInside(const GdkEvent* event, GtkWidget* pane) {
   if (!event || !pane) return false;
   // Only the single press and its release: the second press of a double click arrives as a

@@ -19,6 +19,9 @@ void InstallAppMessageHook(AppMessageHook hook);
 // (the toolkit swaps the GDK event handler while it yields).
 wxAppTraits* CreateAppTraitsKeepingHook();
 
+// Whether the event is the desktop's request to close `toplevel` (its close box, WM_DELETE_WINDOW).
+bool IsCloseRequestFor(const GdkEvent* event, GtkWidget* toplevel);
+
 // Whether the event is a right-button press or release aimed at a widget strictly below `pane`.
 bool IsRightButtonInside(const GdkEvent* event, GtkWidget* pane);
 

@@ -5,6 +5,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "browser/common/view_allowance.h"
 #include "browser/input/find_dialog.h"
 #include "browser/input/page_keys.h"
 #include "browser/input/zoom_steps.h"
@@ -75,10 +76,21 @@ gboolean OnKeyLeftByPage(GtkWidget* widget, GdkEventKey* event, PageInput* input
   return RunKey(widget, event, input, KeyStage::LeftByPage);
 }
 
-// The side buttons are taken from the page, press and release alike; the press acts.
+// A key the page receives is the user's action in it (common/page_allowance.h); a modifier pressed
+// alone is not, nor a key the program takes for itself (handled before this).
+gboolean OnKeyForPage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
+  if (gtk_widget_is_focus(widget) && !event->is_modifier) NoteUserAction(input->view);
+  return FALSE;
+}
+
+// The side buttons are taken from the page, press and release alike; the press acts. A press of any
+// other button goes to the page, and is the user's action in it.
 gboolean OnButton(GtkWidget*, GdkEventButton* event, PageInput* input) {
   const PageCommand command = CommandForButton(event->button);
-  if (command == PageCommand::None) return FALSE;
+  if (command == PageCommand::None) {
+    if (event->type == GDK_BUTTON_PRESS) NoteUserAction(input->view);
+    return FALSE;
+  }
   if (event->type == GDK_BUTTON_PRESS) Run(*input, command);
   return TRUE;
 }
@@ -113,6 +125,7 @@ void AttachPageInput(WebKitWebView* view, wxWindow* host) {
   g_object_set_data_full(G_OBJECT(view), kPageInputKey, input,
                          [](gpointer data) { delete static_cast<PageInput*>(data); });
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyBeforePage), input);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyForPage), input);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyLeftByPage), input);
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButton), input);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButton), input);

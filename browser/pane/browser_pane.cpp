@@ -9,6 +9,7 @@
 
 #include "browser/common/main_context_wait.h"
 #include "browser/common/translation.h"
+#include "browser/common/view_allowance.h"
 #include "browser/pane/address_text.h"
 #include "browser/windows/new_window.h"
 #include "core/common/errors.h"
@@ -93,6 +94,7 @@ bool BrowserPane::ShowHtml(std::string_view html) {
   // GBytes holds a copy, so the text stays alive until the engine has taken it.
   GBytes* bytes = g_bytes_new(html.data(), html.size());
   load_requested_ = true;
+  NotePageChosen(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
   webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(view_->GetNativeBackend()), bytes, "text/html", nullptr,
                              "about:blank");
   g_bytes_unref(bytes);
@@ -103,6 +105,8 @@ bool BrowserPane::HasDocument() const { return view_ && commits_ > 0; }
 
 void BrowserPane::Load(const std::string& utf8_address) {
   load_requested_ = true;
+  // The user chose this page (an entry of the list): it may start a download of its own again.
+  NotePageChosen(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
   view_->LoadURL(wxString::FromUTF8(utf8_address));
 }
 

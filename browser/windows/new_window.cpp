@@ -11,6 +11,7 @@
 #include <wx/webview.h>
 
 #include "browser/common/browser_views.h"
+#include "browser/common/view_allowance.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/errors/failure_view.h"
 #include "browser/input/page_input.h"
@@ -32,8 +33,13 @@ struct NewWindowOwner {
   wxWeakRef<wxWindow> window;
 };
 
-WebKitWebView* OnCreate(WebKitWebView* opener, WebKitNavigationAction*, NewWindowOwner* owner) {
+// One window for each click or key of the user's (common/page_allowance.h): the engine counts every
+// request a click's handler makes as the user's, fifty as well as one; the rest see null.
+WebKitWebView* OnCreate(WebKitWebView* opener, WebKitNavigationAction* action, NewWindowOwner* owner) {
   if (!owner->window || owner->window->IsBeingDeleted()) return nullptr;
+  if (!AllowanceOf(opener).TakeNewWindow(webkit_navigation_action_is_user_gesture(action),
+                                         AllowanceClockMs()))
+    return nullptr;
   return BrowserWindow::Open(opener, owner->window);
 }
 
@@ -50,7 +56,7 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
 // keys and mouse, and the right-click rule (through `hook_widget`, the widget the page lies below).
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
   AnswerCreate(view, owner);
-  PrepareViewForDownloads(view);
+  PrepareViewForDownloads(view, input_host);
   ShowFailurePages(view);
   AttachPageInput(view, input_host);
   RegisterBrowserView(hook_widget);

@@ -4,11 +4,16 @@
 // otherwise) and every other target with a 404. Two answers stand for publishers gone wrong in place
 // of a file: "@flood" sends list lines as fast as they are taken, without end, and "@drip" a byte
 // every 1.5 s; both answer 200 with no length. "@slow:FILE" answers with FILE whole, with its length,
-// in twenty pieces over three seconds: a slow publisher that does send its list. Once listening it writes
-// "listening" on a line of its own, then the target of each request it answers as the request arrives; it
-// serves until killed.
+// in twenty pieces over three seconds: a slow publisher that does send its list. Two answers are files to
+// download: "@attachment:FILE" sends FILE whole as an attachment of type application/octet-stream, and
+// "@running" an attachment that announces a large length and sends a little every quarter second, a
+// download that keeps running while a test looks at it. Once listening it writes "listening" on a line
+// of its own, then the target of each request it answers as the request arrives, those without a route
+// (answered 404) among them; it serves until killed.
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +21,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/loopback_http_server.h"
 
@@ -58,6 +64,22 @@ ServerScript Slow(const std::string& body) {
   return script;
 }
 
+std::string AttachmentHead(std::size_t length) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment\r\n"
+         "Content-Length: " +
+         std::to_string(length) + "\r\nConnection: close\r\n\r\n";
+}
+
+// Ten minutes of a download, far longer than any test waits.
+ServerScript Running() {
+  ServerScript script{ServerStep::Send(AttachmentHead(std::size_t{100} << 20))};
+  for (int i = 0; i < 2400; ++i) {
+    script.push_back(ServerStep::Send(std::string(1024, 'x')));
+    script.push_back(quorvel::test_support::Pause(250));
+  }
+  return script;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,14 +96,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string target = route.substr(0, equals), path = route.substr(equals + 1);
-    if (path == "@flood" || path == "@drip") {
-      auto script = path == "@flood" ? Flood() : Drip();
+    if (path == "@flood" || path == "@drip" || path == "@running") {
+      auto script = path == "@flood" ? Flood() : path == "@drip" ? Drip() : Running();
       script.insert(script.begin(), ServerStep::Run([target] { Say(target); }));
       routes.emplace(target, std::move(script));
       continue;
     }
     const bool slow = path.rfind("@slow:", 0) == 0;
-    const std::string file_path = slow ? path.substr(6) : path;
+    const bool attachment = path.rfind("@attachment:", 0) == 0;
+    const std::string file_path = slow ? path.substr(6) : attachment ? path.substr(12) : path;
     std::ifstream file(file_path, std::ios::binary);
     if (!file) {
       std::cerr << "cannot read " << file_path << "\n";
@@ -95,12 +118,28 @@ int main(int argc, char** argv) {
       routes.emplace(target, std::move(script));
       continue;
     }
+    if (attachment) {
+      ServerScript script{ServerStep::Run([target] { Say(target); }),
+                          ServerStep::Send(AttachmentHead(body.str().size()) + body.str()),
+                          ServerStep::Close()};
+      routes.emplace(target, std::move(script));
+      continue;
+    }
     const bool page = path.size() > 5 && path.compare(path.size() - 5, 5, ".html") == 0;
     auto script = quorvel::test_support::Page(page ? "text/html; charset=utf-8" : "text/plain", body.str());
     script.insert(script.begin(), ServerStep::Run([target] { Say(target); }));
     routes.emplace(target, std::move(script));
   }
+  std::vector<std::string> known;
+  for (const auto& route : routes) known.push_back(route.first);
   LoopbackHttpServer server(std::move(routes), static_cast<std::uint16_t>(std::atoi(argv[1])));
   Say("listening");
-  for (;;) pause();
+  // The targets without a route are told from the server's record of them.
+  for (std::size_t told = 0;;) {
+    const std::vector<std::string> targets = server.RequestedPaths();
+    for (; told < targets.size(); ++told) {
+      if (std::find(known.begin(), known.end(), targets[told]) == known.end()) Say(targets[told]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }

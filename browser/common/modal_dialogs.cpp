@@ -1,0 +1,40 @@
+#include "browser/common/modal_dialogs.h"
+
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
+
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+std::vector<GtkWindow*> ModalWindowsOnScreen() {
+  std::vector<GtkWindow*> modal;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (gtk_window_get_modal(window) && gtk_widget_get_mapped(GTK_WIDGET(window))) modal.push_back(window);
+  }
+  g_list_free(windows);
+  return modal;
+}
+
+}  // namespace
+
+bool ModalDialogOpen() { return !ModalWindowsOnScreen().empty(); }
+
+void DismissModalDialogs() {
+  // A GTK dialog ends its wait on a response, whoever runs it: the toolkit's save dialog reads every
+  // answer but "accept" as "cancel", a message box and GTK's own question return it as theirs.
+  for (GtkWindow* window : ModalWindowsOnScreen()) {
+    if (GTK_IS_DIALOG(window)) gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
+  }
+  // A modal dialog the toolkit draws itself is not a GTK dialog; it is ended the toolkit's way.
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal() && !GTK_IS_DIALOG(dialog->GetHandle())) dialog->EndModal(wxID_CANCEL);
+  }
+}
+
+}  // namespace quorvel

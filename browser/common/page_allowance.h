@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace quorvel {
+
+// What one view's page may do on the strength of its user's clicks and keys. Each click or key the
+// user gives the page may open one new window and start one download, once each and for a short while
+// only; whatever the page asks beyond that in the same turn is refused. One download of a page's own
+// (a page that starts its file by itself, as download pages do) is allowed without any, once per page
+// the user chose for the view; the first refusal after it is reported, so that the user hears once per
+// page that files were held back. Times are milliseconds on a clock that only goes forward.
+class PageAllowance {
+ public:
+  // How long a click or key can be drawn on: longer than any page's answer to it takes, too short
+  // for clicks the page saved up to count much later.
+  static constexpr std::int64_t kActionLifetimeMs = 10000;
+
+  struct DownloadVerdict {
+    bool allowed;
+    bool report;  // the first refusal on this page: tell the user
+    bool operator==(const DownloadVerdict&) const = default;
+  };
+
+  // A click or key of the user's went to the page.
+  void UserActed(std::int64_t now_ms);
+  // The user chose a new page for the view (an entry of the list): it may start one download by
+  // itself, and a refusal is reported again.
+  void PageChosen();
+  // Whether the page may open a new window now, using up the action that allows it. The engine
+  // tells whether it saw the user's gesture behind the request; without one nothing opens.
+  bool TakeNewWindow(bool engine_saw_gesture, std::int64_t now_ms);
+  // Whether the page may start a download now, using up what allows it.
+  DownloadVerdict TakeDownload(std::int64_t now_ms);
+
+ private:
+  struct Action {
+    std::int64_t at_ms;
+    bool window_left = true;
+    bool download_left = true;
+  };
+  void Expire(std::int64_t now_ms);
+
+  std::deque<Action> actions_;
+  bool download_of_its_own_ = true;
+  bool refusal_reported_ = false;
+};
+
+}  // namespace quorvel

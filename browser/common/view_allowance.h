@@ -1,0 +1,19 @@
+#pragma once
+
+#include "browser/common/page_allowance.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace quorvel {
+
+// The allowance (page_allowance.h) of one view's page, made on first use; it lives as long as the
+// view. Times come from the monotonic clock.
+PageAllowance& AllowanceOf(WebKitWebView* view);
+std::int64_t AllowanceClockMs();
+
+// A click or key of the user's went to the view's page.
+void NoteUserAction(WebKitWebView* view);
+// The user chose a new page for the view.
+void NotePageChosen(WebKitWebView* view);
+
+}  // namespace quorvel
