@@ -35,7 +35,7 @@ start_x_server
 # This test alone talks to the accessibility bus; the toolkit loads its bridge to it.
 unset NO_AT_BRIDGE
 export GTK_MODULES=gail:atk-bridge
-/usr/libexec/at-spi-bus-launcher --launch-immediately & pids+=($!)
+# The session bus starts the accessibility bus (at-spi-bus-launcher) on the first request for its address.
 wait_until 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
   >/dev/null || fail "the accessibility bus did not start"
 
@@ -46,7 +46,8 @@ pids+=("$pid")
 window=$("$xtool" wait "$title" 60) || fail "the window did not open"
 "$xtool" ping "$window" 60 || fail "the program did not answer a ping within 60 s of its window showing"
 # The reader clicks an entry and leaves the pointer there: its keys go to the window under it.
-python3 "$reader" "$pid" "$built_in_list" || fail "the lists did not read as a screen reader needs them"
+# Debian's Python, whose packages hold the reader's library (python3-pyatspi).
+/usr/bin/python3 "$reader" "$pid" "$built_in_list" || fail "the lists did not read as a screen reader needs them"
 
 "$xtool" close "$window"
 wait_for_exit "$pid" 30
