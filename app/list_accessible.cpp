@@ -50,7 +50,9 @@ GType quorvel_list_accessible_get_type();
 GType quorvel_list_entry_accessible_get_type();
 
 ListData& Data(AtkObject* list) { return *reinterpret_cast<QuorvelListAccessible*>(list)->data; }
-QuorvelListEntryAccessible* Entry(gpointer object) { return static_cast<QuorvelListEntryAccessible*>(object); }
+QuorvelListEntryAccessible* Entry(gpointer object) {
+  return static_cast<QuorvelListEntryAccessible*>(object);
+}
 
 // The entry's list while both are live and the list still has its host.
 ListData* LiveData(QuorvelListEntryAccessible* entry) {
@@ -100,14 +102,15 @@ void Tell(AtkObject* list, const ListAccessEvent& event) {
     }
     case Kind::EntryAdded:
       data.entries.insert(data.entries.begin() + event.index, nullptr);
-      if (data.entries_seen) g_signal_emit_by_name(list, "children-changed::add", event.index, EnsureEntry(list, event.index));
+      if (data.entries_seen)
+        g_signal_emit_by_name(list, "children-changed::add", event.index, EnsureEntry(list, event.index));
       break;
     case Kind::SelectedOff:
     case Kind::FocusedOff:
       // Only an entry a reader may have been given can have told it about its state.
       if (AtkObject* entry = data.entries[event.index]) {
-        atk_object_notify_state_change(entry, event.kind == Kind::SelectedOff ? ATK_STATE_SELECTED : ATK_STATE_FOCUSED,
-                                       FALSE);
+        atk_object_notify_state_change(
+            entry, event.kind == Kind::SelectedOff ? ATK_STATE_SELECTED : ATK_STATE_FOCUSED, FALSE);
       }
       break;
     case Kind::SelectedOn:
@@ -458,7 +461,8 @@ std::map<GType, AccessibleAnswer>& ClassAnswers() {
 }
 
 AtkObject* AnswerWithOwnAccessible(GtkWidget* widget) {
-  if (auto* own = static_cast<AtkObject*>(g_object_get_qdata(G_OBJECT(widget), OwnAccessibleKey()))) return own;
+  if (auto* own = static_cast<AtkObject*>(g_object_get_qdata(G_OBJECT(widget), OwnAccessibleKey())))
+    return own;
   // A subclass made after the change took the changed answer with it: its own is its parent's.
   for (GType type = G_OBJECT_TYPE(widget); type != 0; type = g_type_parent(type)) {
     const auto found = ClassAnswers().find(type);
@@ -483,7 +487,8 @@ void OnWidgetDestroyed(GtkWidget*, gpointer list) {
 
 namespace quorvel {
 
-AtkObject* InstallListAccessible(GtkWidget* widget, ListAccessHost& host, const std::string& accessible_name) {
+AtkObject* InstallListAccessible(GtkWidget* widget, ListAccessHost& host,
+                                 const std::string& accessible_name) {
   AnswerThroughOwnAccessibles(widget);
   // Made as GTK makes a widget's accessible: the widget set at construction, then initialised with it.
   AtkObject* list = ATK_OBJECT(g_object_new(quorvel_list_accessible_get_type(), "widget", widget, nullptr));

@@ -117,7 +117,8 @@ bool SiteListAccess::ActivateEntry(int index) {
   if (index < 0 || index >= list_->GetItemCount()) return false;
   // After the reader's request has been answered: opening an entry may show the error box, and the
   // reader must not wait for that box to be closed.
-  list_->CallAfter([list = list_, entries = entries_window_, index] { DoubleClickEntry(list, entries, index); });
+  list_->CallAfter(
+      [list = list_, entries = entries_window_, index] { DoubleClickEntry(list, entries, index); });
   return true;
 }
 
