@@ -54,11 +54,28 @@ QuorvelListEntryAccessible* Entry(gpointer object) {
   return static_cast<QuorvelListEntryAccessible*>(object);
 }
 
-// The entry's list while both are live and the list still has its host.
+void Refresh(AtkObject* list);
+
+// The list as it is now: a change still waiting to be told (RefreshSoon) is told first, so no answer is
+// older than the list it describes.
+ListData& Current(AtkObject* list) {
+  ListData& data = Data(list);
+  if (data.refresh_source != 0) {
+    g_source_remove(data.refresh_source);
+    data.refresh_source = 0;
+    Refresh(list);
+  }
+  return data;
+}
+
+// The entry's list, as it is now, while both are live and the list still has its host.
 ListData* LiveData(QuorvelListEntryAccessible* entry) {
   if (entry->defunct || entry->list == nullptr) return nullptr;
-  ListData& data = Data(entry->list);
-  if (data.host == nullptr || entry->index >= static_cast<int>(data.entries.size())) return nullptr;
+  ListData& data = Current(entry->list);
+  // Telling a waiting change may have removed this very entry.
+  if (entry->defunct || data.host == nullptr || entry->index >= static_cast<int>(data.entries.size())) {
+    return nullptr;
+  }
   return &data;
 }
 
@@ -152,15 +169,23 @@ void Refresh(AtkObject* list) {
 // Before an answer about the entries: they are read if they may have changed, and from then on a
 // reader is told of every change to them.
 void PrepareEntries(AtkObject* list) {
-  ListData& data = Data(list);
+  ListData& data = Current(list);
   if (data.captions_stale) Refresh(list);
   data.entries_seen = true;
 }
 
-gboolean RefreshSoon(gpointer list) {
+gboolean RefreshNow(gpointer list) {
   Data(static_cast<AtkObject*>(list)).refresh_source = 0;
   Refresh(static_cast<AtkObject*>(list));
   return G_SOURCE_REMOVE;
+}
+
+// The list reports one key press as several changes (the focus frame moving, the old entry deselected,
+// the new one selected): read once they are all made, they are told as one move, in the order a reader
+// needs, and the entry the focus lands on is already selected when it is announced.
+void RefreshSoon(AtkObject* list) {
+  ListData& data = Data(list);
+  if (data.host != nullptr && data.refresh_source == 0) data.refresh_source = g_idle_add(RefreshNow, list);
 }
 
 void Detach(AtkObject* list) {
@@ -188,7 +213,7 @@ G_DEFINE_TYPE_WITH_CODE(QuorvelListAccessible, quorvel_list_accessible, GTK_TYPE
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ListComponentIfaceInit))
 
 gboolean OnListFocusChange(GtkWidget*, GdkEvent*, gpointer list) {
-  Refresh(static_cast<AtkObject*>(list));
+  RefreshSoon(static_cast<AtkObject*>(list));
   return FALSE;
 }
 
@@ -243,14 +268,14 @@ void quorvel_list_accessible_init(QuorvelListAccessible* self) { self->data = ne
 
 // One entry at a time, as the list selects.
 gboolean SelectionAdd(AtkSelection* selection, gint index) {
-  ListData& data = Data(ATK_OBJECT(selection));
+  ListData& data = Current(ATK_OBJECT(selection));
   if (data.host == nullptr || index < 0 || index >= data.state.entries) return FALSE;
   data.host->SelectEntry(index);
   return TRUE;
 }
 
 gboolean SelectionClear(AtkSelection* selection) {
-  ListData& data = Data(ATK_OBJECT(selection));
+  ListData& data = Current(ATK_OBJECT(selection));
   if (data.host == nullptr) return FALSE;
   data.host->ClearSelection();
   return TRUE;
@@ -258,18 +283,18 @@ gboolean SelectionClear(AtkSelection* selection) {
 
 AtkObject* SelectionRef(AtkSelection* selection, gint i) {
   AtkObject* list = ATK_OBJECT(selection);
-  ListData& data = Data(list);
+  ListData& data = Current(list);
   if (data.host == nullptr || i != 0 || data.state.selected == quorvel::kNoEntry) return nullptr;
   return ATK_OBJECT(g_object_ref(EnsureEntry(list, data.state.selected)));
 }
 
 gint SelectionCount(AtkSelection* selection) {
-  const ListData& data = Data(ATK_OBJECT(selection));
+  const ListData& data = Current(ATK_OBJECT(selection));
   return data.host != nullptr && data.state.selected != quorvel::kNoEntry ? 1 : 0;
 }
 
 gboolean SelectionHas(AtkSelection* selection, gint index) {
-  const ListData& data = Data(ATK_OBJECT(selection));
+  const ListData& data = Current(ATK_OBJECT(selection));
   return data.host != nullptr && index != quorvel::kNoEntry && index == data.state.selected;
 }
 
@@ -503,13 +528,11 @@ AtkObject* InstallListAccessible(GtkWidget* widget, ListAccessHost& host,
 void ListEntriesChanged(AtkObject* list) {
   ListData& data = Data(list);
   data.captions_stale = true;
-  // Told once the current batch of changes is over, and only to a reader that has seen the entries.
-  if (data.entries_seen && data.host != nullptr && data.refresh_source == 0) {
-    data.refresh_source = g_idle_add(RefreshSoon, list);
-  }
+  // Only a reader that has seen the entries needs telling; any other reads them when it asks.
+  if (data.entries_seen) RefreshSoon(list);
 }
 
-void ListSelectionChanged(AtkObject* list) { Refresh(list); }
+void ListSelectionChanged(AtkObject* list) { RefreshSoon(list); }
 
 void DetachListAccessible(AtkObject* list) { Detach(list); }
 

@@ -40,10 +40,11 @@ class ListAccessHost {
 AtkObject* InstallListAccessible(GtkWidget* widget, ListAccessHost& host, const std::string& accessible_name);
 
 // The list's entries may have changed (added, removed, recaptioned): read again before the next answer,
-// and told soon to a reader that has seen them.
+// and told, once the changes under way are over, to a reader that has seen them.
 void ListEntriesChanged(AtkObject* list);
 
-// The selection or the entry the keyboard acts on may have changed: read again and told now.
+// The selection or the entry the keyboard acts on may have changed: read again and told once the
+// changes under way are over.
 void ListSelectionChanged(AtkObject* list);
 
 // The host is going away: the list and its entries answer as defunct from now on.

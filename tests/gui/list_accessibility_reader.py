@@ -8,7 +8,8 @@ Usage: list_accessibility_reader.py PROGRAM_PID BUILT_IN_LIST_FILE
    the file's order; the second tab's list likewise holds the second category.
 2. A real click (xdotool, at the entry's place as AT-SPI gives it) selects the first entry; a real Down
    key then moves the selection: the second entry is selected and focused, the first is not, and the
-   reader heard of it (the focus moving to it, and the list's selection changing); Up moves it back.
+   reader heard of it (the entry selected, then the focus moving to it, and the list's selection
+   changing); Up moves it back.
 3. The second entry's default action opens it: the window's title names it.
 4. The browser pane's web document is still in the tree.
 Every wait is bounded; a failure prints what was found and exits with 1.
@@ -143,17 +144,22 @@ def main():
         heard.append((event.type, event.source.name if event.source else None, event.detail1,
                       getattr(event.any_data, "name", None)))
 
-    event_types = ["object:state-changed:focused", "object:active-descendant-changed", "object:selection-changed"]
+    event_types = ["object:state-changed:focused", "object:state-changed:selected",
+                   "object:active-descendant-changed", "object:selection-changed"]
     pyatspi.Registry.registerEventListener(listen, *event_types)
     pump(0.5)
 
     def heard_move_to(entry):
-        focus = any((kind == "object:state-changed:focused" and source == entry.name and detail == 1) or
-                    (kind == "object:active-descendant-changed" and source == first_list.name and data == entry.name)
-                    for kind, source, detail, data in heard)
+        """The reader heard the focus move to the entry, after the entry became selected (so it is
+        announced as selected), and the list's selection change."""
+        focus = [i for i, (kind, source, detail, data) in enumerate(heard)
+                 if (kind == "object:state-changed:focused" and source == entry.name and detail == 1) or
+                 (kind == "object:active-descendant-changed" and source == first_list.name and data == entry.name)]
+        selected = [i for i, (kind, source, detail, _) in enumerate(heard)
+                    if kind == "object:state-changed:selected" and source == entry.name and detail == 1]
         selection = any(kind == "object:selection-changed" and source == first_list.name
                         for kind, source, _, _ in heard)
-        return focus and selection
+        return focus and selected and selected[0] < focus[0] and selection
 
     for key, to, away in (("Down", second, first), ("Up", first, second)):
         del heard[:]
