@@ -12,6 +12,7 @@
 #include "app/display_text.h"
 #include "app/error_box.h"
 #include "app/list_background.h"
+#include "app/site_list_access.h"
 #include "app/site_pictures.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/engine/engine_data.h"
@@ -196,6 +197,8 @@ wxListCtrl* TFrmSearchMain::AddListPage(const wxString& caption, const wxColour&
   // report would climb through every window above the list to the application, which for a long
   // list costs more than the appending itself.
   list->Bind(wxEVT_LIST_INSERT_ITEM, [](wxListEvent&) {});
+  // Bound after the handler above, so it hears of each entry first and lets the report go on to it.
+  list_access_.push_back(std::make_unique<quorvel::SiteListAccess>(list, caption));
 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(list, 1, wxEXPAND);

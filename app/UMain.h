@@ -5,8 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "browser/pane/browser_pane.h"
+
+namespace quorvel {
+class SiteListAccess;
+}
 
 class wxImageList;
 class wxListCtrl;
@@ -67,6 +72,8 @@ class TFrmSearchMain : public wxFrame {
   wxPanel* ts_data2 = nullptr;
   wxListCtrl* lvWWW_data2 = nullptr;
   std::unique_ptr<wxImageList> ilDevState;
+  // The lists as screen readers read them; they outlive the lists, which go with the window's children.
+  std::vector<std::unique_ptr<quorvel::SiteListAccess>> list_access_;
   bool FOnline = false;
   // Activations under way, and whether a close came while one was. An activation may wait for the
   // pane's first page, and the toolkit deletes a closed window in its idle work, which runs during

@@ -1,4 +1,5 @@
 // Double-clicking entries in the real window with real X input: what the pane opens, and the title.
+#include <atk/atk.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <webkit2/webkit2.h>
@@ -339,6 +340,52 @@ TEST_F(WindowActivation, EnterOpensTheSelectedEntryOnceAsADoubleClickDoes) {
   EXPECT_EQ(navigations_, (std::vector<std::string>{listed.sites.Url("/a.html"), listed.sites.Url("/b.html"),
                                                     listed.sites.Url("/a.html"), listed.sites.Url("/a.html"),
                                                     listed.sites.Url("/b.html")}));
+}
+
+// An entry's default action, as a screen reader calls it on the list's accessible object (read here in
+// the program itself): it opens the entry as a double-click on it does, through the same event, with the
+// same title and the same refusal.
+TEST_F(WindowActivation, AnEntrysDefaultActionOpensItAsADoubleClickDoes) {
+  ErrorBoxRecorder errors;
+  const TwoListedSites listed;
+  OpenWindow();
+  wxListCtrl* list = window_->FirstList();
+  ASSERT_EQ(list->GetItemCount(), 2);
+  const long script = AddEntry(list, "脚本", "javascript:document.title='run'", 0);
+  Settle();
+  AtkObject* entries = nullptr;
+  for (wxWindow* child : list->GetChildren()) {
+    AtkObject* accessible = gtk_widget_get_accessible(GTK_WIDGET(child->GetHandle()));
+    if (atk_object_get_role(accessible) == ATK_ROLE_LIST) entries = accessible;
+  }
+  ASSERT_NE(entries, nullptr);
+  ASSERT_EQ(atk_object_get_n_accessible_children(entries), 3);  // the entry added after the fill too
+  const auto activate = [entries](long row) {
+    AtkObject* entry = atk_object_ref_accessible_child(entries, static_cast<int>(row));
+    const bool accepted = atk_action_do_action(ATK_ACTION(entry), 0);
+    g_object_unref(entry);
+    return accepted;
+  };
+  RecordNavigations();
+  RecordTitles();
+
+  // A real double-click on the first entry, for the events it raises.
+  const DoubleClicksOn clicks(list);
+  DoubleClickRow(list, 0);
+  ASSERT_TRUE(WaitUntil([this] { return PageTitle() == "site a"; })) << PageTitle();
+  const int double_click_events = clicks.count();
+
+  ASSERT_TRUE(activate(1));
+  EXPECT_TRUE(WaitUntil([this] { return PageTitle() == "site b"; })) << PageTitle();
+  EXPECT_EQ(clicks.count(), 2 * double_click_events);
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+
+  ASSERT_TRUE(activate(script));
+  ASSERT_TRUE(WaitUntil([&] { return !errors.Texts().empty(); }));
+  EXPECT_EQ(errors.Texts(), std::vector<std::string>{"Address not allowed: javascript:document.title='run'"});
+  EXPECT_EQ(Title(), TitleNaming("站点乙"));
+  EXPECT_EQ(navigations_, (std::vector<std::string>{listed.sites.Url("/a.html"), listed.sites.Url("/b.html")}));
+  EXPECT_EQ(titles_, (std::vector<std::string>{TitleNaming("站点甲"), TitleNaming("站点乙")}));
 }
 
 TEST_F(WindowActivation, EntriesWithOtherSchemesThanHttpAreRefusedAndTheTitleStays) {

@@ -1,6 +1,6 @@
 # Sourced by the shell tests that run the real program on an X server of their own
 # (tests/gui/real_program_test.sh, tests/gui/close_at_map_test.sh, tests/gui/new_window_close_test.sh,
-# tests/gui/slow_publisher_test.sh,
+# tests/gui/slow_publisher_test.sh, tests/gui/list_accessibility_test.sh,
 # tests/leak/leak_check.sh, tests/packaging/package_test.sh). Every wait here has a bound; those that
 # fail end the test through the sourcing script's fail().
 # Needs: $work, a scratch directory the script removes; fail MESSAGE.
