@@ -1,0 +1,106 @@
+// Closing with pages: a page that asks before being left has the user asked once, a stuck page does
+// not hold the close.
+#include "browser/pages/leave_question.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+
+#include "page_helpers.h"
+#include "page_script.h"
+#include "pane_window.h"
+#include "run_until.h"
+#include "tests/browser_gui/errors/failure_page_driver.h"
+#include "tests/support/loopback_http_server.h"
+
+namespace quorvel::testing {
+namespace {
+
+using test_support::LoopbackHttpServer;
+
+// Answers the program's question with `keys` when it shows, from a timer of the main loop, which
+// keeps running inside the modal question; counts the questions seen.
+class QuestionAnswerer {
+ public:
+  explicit QuestionAnswerer(std::string keys) : keys_(std::move(keys)) {
+    timer_ = g_timeout_add(
+        50,
+        [](gpointer self) -> gboolean {
+          static_cast<QuestionAnswerer*>(self)->Poll();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+  }
+  ~QuestionAnswerer() { g_source_remove(timer_); }
+  int seen = 0;
+
+ private:
+  void Poll() {
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (window->GetName() != "quorvel-leave-question" || !window->IsShown() || window == answered_)
+        continue;
+      auto* focus = wxWindow::FindFocus();
+      if (!focus || wxGetTopLevelParent(focus) != window) return;
+      answered_ = window;
+      ++seen;
+      Xdotool("key " + keys_);
+    }
+  }
+  std::string keys_;
+  wxWindow* answered_ = nullptr;
+  guint timer_ = 0;
+};
+
+class LeaveQuestionTest : public ::testing::Test {
+ protected:
+  LoopbackHttpServer server_{LoopbackHttpServer::Routes{
+      {"/asks.html", test_support::Page("text/html",
+                                        "<!DOCTYPE html><title>Asks</title><body><script>"
+                                        "addEventListener('beforeunload', e => { e.preventDefault(); "
+                                        "e.returnValue = ''; });</script>")},
+      {"/stuck.html",
+       test_support::Page("text/html",
+                          "<!DOCTYPE html><title>Stuck</title><body><script>addEventListener("
+                          "'load', () => setTimeout(() => { while (true) {} }, 50));</script>")},
+  }};
+};
+
+TEST_F(LeaveQuestionTest, APageAskingBeforeBeingLeftHasTheUserAskedOnceStayKeepsItLeaveLetsGo) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/asks.html"));
+  ASSERT_TRUE(window.WaitForTitle("Asks"));
+  // The engine asks only for a page the user has used.
+  FocusPage(window);
+  {
+    QuestionAnswerer stay("Escape");
+    EXPECT_FALSE(PagesAllowClose(&window.Frame(), true)) << "Stay did not keep the program";
+    EXPECT_EQ(stay.seen, 1);
+  }
+  EXPECT_EQ(Evaluate(PaneView(window), "document.title"), "Asks") << "the page did not stay";
+  EXPECT_TRUE(PagesAllowClose(&window.Frame(), false)) << "a close that cannot be refused asks nobody";
+  {
+    QuestionAnswerer leave("Return");
+    EXPECT_TRUE(PagesAllowClose(&window.Frame(), true)) << "Leave did not let the program close";
+    EXPECT_EQ(leave.seen, 1);
+  }
+}
+
+TEST_F(LeaveQuestionTest, AStuckPageDoesNotHoldTheClose) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/stuck.html"));
+  ASSERT_TRUE(window.WaitForTitle("Stuck"));
+  ASSERT_TRUE(RunUntil([&] { return BusyPageProcess() != 0; })) << "the page never looped";
+  QuestionAnswerer none("Escape");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(PagesAllowClose(&window.Frame(), true));
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  std::printf("the close waited %lld ms for the stuck page\n", static_cast<long long>(waited));
+  EXPECT_LT(waited, kLeaveAnswerWaitMs + 1500);
+  EXPECT_EQ(none.seen, 0);
+}
+
+}  // namespace
+}  // namespace quorvel::testing
