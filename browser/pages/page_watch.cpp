@@ -4,6 +4,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <string>
 
 #include "browser/errors/failure_view.h"
 #include "browser/pages/leave_question.h"
@@ -121,7 +122,29 @@ void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason 
     return;
   }
   state->rescuing = false;
-  ShowEndedPage(view, reason, webkit_web_view_get_uri(view));
+  // Shown once the engine is done reporting the end: a page asked for within the report (the next
+  // entry, opened at once) would otherwise be overtaken by it; a load the user asked for meanwhile wins.
+  const char* uri = webkit_web_view_get_uri(view);
+  struct Ended {
+    WebKitWebView* view;
+    WebKitWebProcessTerminationReason reason;
+    std::string address;  // the engine forgets it once the report is over
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        const auto* ended = static_cast<Ended*>(data);
+        const PageState* state = StateOf(ended->view);
+        if (state && !state->load_pending && gtk_widget_get_parent(GTK_WIDGET(ended->view)))
+          ShowEndedPage(ended->view, ended->reason, ended->address.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      new Ended{WEBKIT_WEB_VIEW(g_object_ref(view)), reason, uri ? uri : ""},
+      [](gpointer data) {
+        auto* ended = static_cast<Ended*>(data);
+        g_object_unref(ended->view);
+        delete ended;
+      });
 }
 
 gboolean OnCloseRequested(WebKitWebView*, PageState* state) {

@@ -60,10 +60,13 @@ class LeaveQuestionTest : public ::testing::Test {
                                         "<!DOCTYPE html><title>Asks</title><body><script>"
                                         "addEventListener('beforeunload', e => { e.preventDefault(); "
                                         "e.returnValue = ''; });</script>")},
+      // Its handler makes the engine ask the page before closing it; the page never answers.
       {"/stuck.html",
        test_support::Page("text/html",
-                          "<!DOCTYPE html><title>Stuck</title><body><script>addEventListener("
-                          "'load', () => setTimeout(() => { while (true) {} }, 50));</script>")},
+                          "<!DOCTYPE html><title>Stuck</title><body><script>"
+                          "addEventListener('beforeunload', e => { e.preventDefault(); });"
+                          "addEventListener('load', () => setTimeout(() => { while (true) {} }, 50));"
+                          "</script>")},
   }};
 };
 

@@ -62,7 +62,7 @@ pid_t BusyPageProcess() {
   const long ticks_per_second = sysconf(_SC_CLK_TCK);
   for (const auto& [pid, ticks] : before) {
     const long now = CpuTicks(pid);
-    if (ticks >= 0 && now >= 0 && (now - ticks) * 1000 > ticks_per_second * kLook.count() / 2) return pid;
+    if (ticks >= 0 && now >= 0 && (now - ticks) * 1000 > ticks_per_second * kLook.count() / 3) return pid;
   }
   return 0;
 }

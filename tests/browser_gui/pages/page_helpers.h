@@ -18,8 +18,8 @@ wxWindow* ShownScriptDialog();
 // The text of its message.
 std::string DialogMessage(wxWindow* dialog);
 
-// The page process burning a core (more than half of it over a short look), or 0. The looping page
-// is known this way: it is the one the test made busy.
+// The page process burning a core (more than a third of it over a short look, on a busy machine),
+// or 0. The looping page is known this way: it is the one the test made busy.
 pid_t BusyPageProcess();
 // Whether the process has ended (gone, or a zombie waiting for its parent).
 bool ProcessEnded(pid_t pid);

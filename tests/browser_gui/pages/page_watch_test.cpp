@@ -95,10 +95,10 @@ TEST_F(PageWatchTest, StopFromTheKeyboardEndsTheBusyPageAndSaysSo) {
   window.Pane().NavigateTo(server_.Url("/forever.html"));
   ASSERT_TRUE(window.WaitForTitle("Forever"));
   ASSERT_TRUE(ClickElement(PaneView(window), "go"));
-  pid_t looping = 0;
-  ASSERT_TRUE(RunUntil([&] { return (looping = BusyPageProcess()) != 0; }));
   wxWindow* bar = nullptr;
   ASSERT_TRUE(RunUntil([&] { return (bar = ShownStopBar(window.View())) != nullptr; }, 8000));
+  pid_t looping = 0;
+  ASSERT_TRUE(RunUntil([&] { return (looping = BusyPageProcess()) != 0; }));
   auto* stop = wxWindow::FindWindowByName("stop-page", bar);
   ASSERT_NE(stop, nullptr);
   ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == stop; }, 3000))
