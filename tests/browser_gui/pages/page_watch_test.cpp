@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "browser/windows/new_window.h"
 #include "page_helpers.h"
 #include "page_script.h"
 #include "pane_window.h"
@@ -53,6 +54,7 @@ class PageWatchTest : public ::testing::Test {
                                    "document.title = 'After ' + i; "
                                    "await new Promise(r => setTimeout(r, 20)); } })();")},
       {"/alert-loop.html", LaterScript("Alert loop", "for (let i = 1; ; i++) alert('Again ' + i);")},
+      {"/opener.html", ButtonPage("Opener", "window.open('/alert-loop.html', '', 'width=400,height=300')")},
   }};
 
   bool Requested(const std::string& path) {
@@ -151,6 +153,26 @@ TEST_F(PageWatchTest, ANewEntryOpensWhileThePageIsStillShowingDialogs) {
   EXPECT_TRUE(window.WaitForTitle("Next page", 10000)) << window.Title();
   std::printf("the next entry showed %d s after it was asked for\n", SecondsSince(asked));
   EXPECT_EQ(ShownScriptDialog(), nullptr) << "the old page's dialog stayed";
+}
+
+TEST_F(PageWatchTest, ClosingAWindowWhosePageShowsDialogsGoesAtOnceAndTakesTheDialogs) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/opener.html"));
+  ASSERT_TRUE(window.WaitForTitle("Opener"));
+  ASSERT_TRUE(ClickElement(PaneView(window), "go"));
+  wxWindow* dialog = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (dialog = ShownScriptDialog()) && DialogMessage(dialog) == "Again 1"; }))
+      << "the opened window's page showed no dialog";
+  auto* opened = dynamic_cast<BrowserWindow*>(dialog->GetParent());
+  ASSERT_NE(opened, nullptr) << "the dialog belongs to the page's own window";
+  wxWeakRef<wxWindow> gone(opened);
+  opened->Close();
+  EXPECT_TRUE(RunUntil([&] { return !gone && !ShownScriptDialog(); }, 2000))
+      << "the window or its dialog stayed";
+  // The window's page shares its process with the pane's, and its loop, denied its dialogs, now holds
+  // that process: the next entry still opens.
+  window.Pane().NavigateTo(server_.Url("/next.html"));
+  EXPECT_TRUE(window.WaitForTitle("Next page", 10000)) << window.Title();
 }
 
 }  // namespace
