@@ -3,6 +3,7 @@
 #include "browser/pages/leave_question.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <webkit2/webkit2.h>
 #include <wx/toplevel.h>
 
@@ -94,7 +95,8 @@ TEST_F(LeaveQuestionTest, AStuckPageDoesNotHoldTheClose) {
   PaneWindow window;
   window.Pane().NavigateTo(server_.Url("/stuck.html"));
   ASSERT_TRUE(window.WaitForTitle("Stuck"));
-  ASSERT_TRUE(RunUntil([&] { return BusyPageProcess() != 0; })) << "the page never looped";
+  pid_t looping = 0;
+  ASSERT_TRUE(RunUntil([&] { return (looping = BusyPageProcess()) != 0; })) << "the page never looped";
   QuestionAnswerer none("Escape");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(PagesAllowClose(&window.Frame(), true));
@@ -103,6 +105,9 @@ TEST_F(LeaveQuestionTest, AStuckPageDoesNotHoldTheClose) {
   std::printf("the close waited %lld ms for the stuck page\n", static_cast<long long>(waited));
   EXPECT_LT(waited, kLeaveAnswerWaitMs + 1500);
   EXPECT_EQ(none.seen, 0);
+  // The program would end now, and its page processes with it; the tests go on, so the loop is ended
+  // here rather than left to burn a core under the next test.
+  ::kill(looping, SIGKILL);
 }
 
 }  // namespace

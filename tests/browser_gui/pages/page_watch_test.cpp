@@ -1,6 +1,7 @@
 // Hostile pages in a real pane, served on loopback: a script that never returns, a page busy for a
 // while, dialogs without end. The next entry always opens, and the user can stop a busy page.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <webkit2/webkit2.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -13,6 +14,7 @@
 #include "pane_window.h"
 #include "run_until.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/web_process.h"
 
 namespace quorvel::testing {
 namespace {
@@ -110,6 +112,18 @@ TEST_F(PageWatchTest, StopFromTheKeyboardEndsTheBusyPageAndSaysSo) {
   EXPECT_EQ(ElementText(PaneView(window), "address"), server_.Url("/forever.html"));
   EXPECT_TRUE(RunUntil([&] { return ProcessEnded(looping); }, 5000));
   EXPECT_EQ(ShownStopBar(window.View()), nullptr);
+}
+
+TEST_F(PageWatchTest, APageProcessThatDiesLeavesAPageSayingSoNotABlankPane) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/next.html"));
+  ASSERT_TRUE(window.WaitForTitle("Next page"));
+  // As a crash ends it.
+  int killed = 0;
+  for (const pid_t pid : test_support::EnginePageProcesses()) killed += ::kill(pid, SIGKILL) == 0;
+  ASSERT_GT(killed, 0);
+  EXPECT_TRUE(window.WaitForTitle("This page crashed")) << window.Title();
+  EXPECT_EQ(ElementText(PaneView(window), "address"), server_.Url("/next.html"));
 }
 
 TEST_F(PageWatchTest, AfterThreeDialogsThePageCanBeSilencedAndTheNextEntryStillOpens) {
