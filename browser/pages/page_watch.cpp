@@ -27,8 +27,10 @@ PageState* StateOf(WebKitWebView* view) {
 void UpdateStopOffer(PageState& state) {
   auto* bar = static_cast<StopBar*>(state.stop_bar.get());
   if (!bar) return;
+  GtkWidget* page = GTK_WIDGET(state.view);
   bar->Offer(OfferToStop(webkit_web_view_get_is_web_process_responsive(state.view), state.had_page,
-                         state.load_pending, state.user_waits));
+                         state.load_pending, state.user_waits),
+             gtk_widget_has_focus(page), [page] { gtk_widget_grab_focus(page); });
 }
 
 void StopRescueTimer(PageState& state) {

@@ -28,11 +28,14 @@ StopBar::StopBar(wxWindow* parent, std::function<void()> stop, std::function<voi
   SetSizer(sizer);
 }
 
-void StopBar::Offer(bool offer) {
+void StopBar::Offer(bool offer, bool page_had_focus, const std::function<void()>& give_back) {
   if (offer == IsShown()) return;
+  const wxWindow* focus = FindFocus();
+  const bool bar_had_focus = focus && focus->GetParent() == this;
   Show(offer);
   GetParent()->Layout();
-  if (offer) stop_->SetFocus();
+  if (offer && page_had_focus) stop_->SetFocus();
+  if (!offer && bar_had_focus) give_back();
 }
 
 StopBar* AddStopBar(wxWindow* page_host, std::function<void()> stop, std::function<void()> wait) {

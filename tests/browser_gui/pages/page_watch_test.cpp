@@ -92,6 +92,8 @@ TEST_F(PageWatchTest, ABusyPageIsOfferedToStopAndTheOfferGoesWhenItAnswersAgain)
   ASSERT_TRUE(window.WaitForTitle("Answering again", 15000)) << window.Title();
   EXPECT_TRUE(RunUntil([&] { return ShownStopBar(window.View()) == nullptr; }, 5000))
       << "the offer stayed once the page answered";
+  EXPECT_TRUE(RunUntil([&] { return gtk_widget_has_focus(GTK_WIDGET(PaneView(window))); }, 3000))
+      << "the page did not get the keyboard back from the offer";
 }
 
 TEST_F(PageWatchTest, StopFromTheKeyboardEndsTheBusyPageAndSaysSo) {
