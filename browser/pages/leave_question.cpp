@@ -5,6 +5,7 @@
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -17,6 +18,9 @@ namespace {
 
 // The wx name of the question, by which tests find it.
 constexpr char kQuestionName[] = "quorvel-leave-question";
+
+LeaveInquiry* current = nullptr;
+wxDialog* shown_question = nullptr;
 
 // "Leave" is the default, as the user asked to close; Escape stays.
 bool UserLeaves(wxWindow* parent) {
@@ -40,10 +44,11 @@ bool UserLeaves(wxWindow* parent) {
   leave->SetFocus();
   question.SetEscapeId(wxID_CANCEL);
   question.CentreOnParent();
-  return question.ShowModal() == wxID_OK;
+  shown_question = &question;
+  const bool leaves = question.ShowModal() == wxID_OK;
+  shown_question = nullptr;
+  return leaves;
 }
-
-LeaveInquiry* current = nullptr;
 
 }  // namespace
 
@@ -63,9 +68,19 @@ void NotePageGone(PageState& page) {
 }
 
 bool PagesAllowClose(wxWindow* parent, bool may_refuse) {
-  if (!may_refuse || current) return true;
+  if (!may_refuse) return true;
+  // A close asked for again while the pages are being asked waits for their answers (this close goes
+  // on meanwhile); asked again while the user is, it is the user's answer: leave.
+  if (current) {
+    if (shown_question) shown_question->EndModal(wxID_OK);
+    return false;
+  }
   LeaveInquiry inquiry;
   current = &inquiry;
+  struct Done {
+    ~Done() { current = nullptr; }
+  } done;
+  const wxWeakRef<wxWindow> window(parent);
   // Copied: a view may go while the main context runs.
   const std::vector<PageState*> pages = WatchedPages();
   for (PageState* page : pages) {
@@ -85,8 +100,8 @@ bool PagesAllowClose(wxWindow* parent, bool may_refuse) {
     answers.push_back(answer);
     page->inquiry = nullptr;
   }
-  current = nullptr;
-  const bool leave = DecideLeave(answers, may_refuse) == LeaveStep::Close || UserLeaves(parent);
+  // The window may have gone meanwhile (a close that could not be refused): then nobody is asked.
+  const bool leave = DecideLeave(answers, may_refuse) == LeaveStep::Close || !window || UserLeaves(window);
   for (WebKitScriptDialog* question : inquiry.questions) AnswerAndRelease(question, leave);
   return leave;
 }

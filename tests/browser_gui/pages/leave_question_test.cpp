@@ -8,6 +8,7 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <optional>
 
 #include "page_helpers.h"
 #include "page_script.h"
@@ -25,7 +26,9 @@ using test_support::LoopbackHttpServer;
 // keeps running inside the modal question; counts the questions seen.
 class QuestionAnswerer {
  public:
-  explicit QuestionAnswerer(std::string keys) : keys_(std::move(keys)) {
+  // `keys` as xdotool's key takes them; empty, the answer is a second close asked for instead.
+  explicit QuestionAnswerer(std::string keys, wxWindow* closing = nullptr)
+      : keys_(std::move(keys)), closing_(closing) {
     timer_ = g_timeout_add(
         50,
         [](gpointer self) -> gboolean {
@@ -36,6 +39,7 @@ class QuestionAnswerer {
   }
   ~QuestionAnswerer() { g_source_remove(timer_); }
   int seen = 0;
+  std::optional<bool> second_close_allowed;
 
  private:
   void Poll() {
@@ -46,10 +50,14 @@ class QuestionAnswerer {
       if (!focus || wxGetTopLevelParent(focus) != window) return;
       answered_ = window;
       ++seen;
-      Xdotool("key " + keys_);
+      if (closing_)
+        second_close_allowed = PagesAllowClose(closing_, true);
+      else
+        Xdotool("key " + keys_);
     }
   }
   std::string keys_;
+  wxWindow* closing_;
   wxWindow* answered_ = nullptr;
   guint timer_ = 0;
 };
@@ -88,6 +96,20 @@ TEST_F(LeaveQuestionTest, APageAskingBeforeBeingLeftHasTheUserAskedOnceStayKeeps
     QuestionAnswerer leave("Return");
     EXPECT_TRUE(PagesAllowClose(&window.Frame(), true)) << "Leave did not let the program close";
     EXPECT_EQ(leave.seen, 1);
+  }
+}
+
+TEST_F(LeaveQuestionTest, ACloseAskedForAgainWhileTheQuestionShowsLeaves) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/asks.html"));
+  ASSERT_TRUE(window.WaitForTitle("Asks"));
+  FocusPage(window);
+  {
+    // A close asked for again while the question shows is the user's answer: the first close goes on.
+    QuestionAnswerer again("", &window.Frame());
+    EXPECT_TRUE(PagesAllowClose(&window.Frame(), true));
+    EXPECT_EQ(again.seen, 1);
+    EXPECT_EQ(again.second_close_allowed, std::optional<bool>(false)) << "the second close went on its own";
   }
 }
 
