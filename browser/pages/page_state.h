@@ -32,7 +32,8 @@ struct PageState {
   bool load_started = false;
   gint64 requested_at_us = 0;
   std::function<void()> load_again;  // asks for the load once more, after its process was ended
-  bool rescuing = false;             // the process was ended for the load: start it again, no page
+  bool rescuing = false;             // the process is being ended for the load
+  bool load_asked_again = false;     // the load was asked for again after its process ended
   guint rescue_timer = 0;
 
   bool user_waits = false;  // the user chose to wait for the page while it does not answer

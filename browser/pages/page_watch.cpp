@@ -118,12 +118,17 @@ void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason 
   // The page's dialogs went with it.
   DismissDialogs(*state);
   UpdateStopOffer(*state);
-  if (state->rescuing && state->load_pending) {
-    state->rescuing = false;
+  // A load the user asked for went with the process (ended for it, or dead before the engine knew):
+  // it is asked for once more, in a new process. Once only: a page that ends its process while it
+  // loads then gets the page saying so.
+  const bool ask_again = state->load_pending && !state->load_asked_again;
+  state->rescuing = false;
+  if (ask_again) {
+    state->load_asked_again = true;
     StartLoad(*state);
     return;
   }
-  state->rescuing = false;
+  EndLoadWatch(*state);
   // Shown once the engine is done reporting the end: a page asked for within the report (the next
   // entry, opened at once) would otherwise be overtaken by it; a load the user asked for meanwhile wins.
   const char* uri = webkit_web_view_get_uri(view);
@@ -211,6 +216,7 @@ void LoadForUser(WebKitWebView* view, std::function<void()> load) {
   // answered at once.
   state->dialogs.leaving = true;
   state->rescuing = false;
+  state->load_asked_again = false;
   DismissDialogs(*state);
   state->load_again = std::move(load);
   StartLoad(*state);

@@ -128,6 +128,22 @@ TEST_F(PageWatchTest, APageProcessThatDiesLeavesAPageSayingSoNotABlankPane) {
   EXPECT_EQ(ElementText(PaneView(window), "address"), server_.Url("/next.html"));
 }
 
+TEST_F(PageWatchTest, AnEntryOpenedAsThePageProcessDiesGoesAheadOfThePageSayingSo) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/next.html"));
+  ASSERT_TRUE(window.WaitForTitle("Next page"));
+  const std::vector<pid_t> killed = test_support::EnginePageProcesses();
+  ASSERT_FALSE(killed.empty());
+  for (const pid_t pid : killed) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(RunUntil([&] {
+    for (const pid_t pid : killed)
+      if (!ProcessEnded(pid)) return false;
+    return true;
+  }));
+  window.Pane().NavigateTo(server_.Url("/loop.html"));
+  EXPECT_TRUE(window.WaitForTitle("Looping")) << window.Title();
+}
+
 TEST_F(PageWatchTest, AfterThreeDialogsThePageCanBeSilencedAndTheNextEntryStillOpens) {
   PaneWindow window;
   window.Pane().NavigateTo(server_.Url("/alerts.html"));
