@@ -225,10 +225,10 @@ void LoadForUser(WebKitWebView* view, std::function<void()> load) {
 void LeavePageOfClosingWindow(WebKitWebView* view) {
   PageState* state = StateOf(view);
   if (!state) return;
+  EndLoadWatch(*state);
+  // Whatever the page asks from here on is answered at once: its window is going.
   state->dialogs.leaving = true;
   DismissDialogs(*state);
-  EndLoadWatch(*state);
-  state->dialogs.leaving = true;
   if (state->had_page && !webkit_web_view_get_is_web_process_responsive(view))
     webkit_web_view_terminate_web_process(view);
 }
