@@ -18,6 +18,7 @@
 #include "browser/engine/engine_data.h"
 #include "browser/engine/engine_sandbox.h"
 #include "browser/input/message_hook.h"
+#include "browser/pages/leave_question.h"
 #include "browser/pane/activation.h"
 #include "browser/pane/address_text.h"
 #include "core/builtin/builtin_content.h"
@@ -233,6 +234,8 @@ void TFrmSearchMain::OnClose(wxCloseEvent& event) {
     close_held_ = true;
     return event.Veto();
   }
+  // A page that asks before being left (beforeunload) has the user asked once; "stay" keeps the program.
+  if (!quorvel::PagesAllowClose(this, event.CanVeto())) return event.Veto();
   // Downloads outlive the pages they came from: closing asks about those still running.
   if (!quorvel::DownloadsAllowClose(this, event.CanVeto())) return event.Veto();
   event.Skip();

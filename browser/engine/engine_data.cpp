@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/page_memory.h"
 #include "core/common/list_file_place.h"
 #include "core/common/web_data_place.h"
 
@@ -21,23 +22,33 @@ namespace {
 GObject* (*engine_constructor)(GType, guint, GObjectConstructParam*) = nullptr;
 WebKitWebsiteDataManager* prepared_manager = nullptr;
 
-GObject* ConstructWithPreparedData(GType type, guint count, GObjectConstructParam* given) {
-  GParamSpec* property =
-      g_object_class_find_property(G_OBJECT_CLASS(g_type_class_peek(type)), "website-data-manager");
-  GValue value = G_VALUE_INIT;
-  g_value_init(&value, WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
-  g_value_set_object(&value, prepared_manager);
-  std::vector<GObjectConstructParam> params(given, given + count);
-  bool replaced = false;
+// Puts `value` in place of the given construction property, or adds it.
+void SetConstructProperty(std::vector<GObjectConstructParam>& params, GParamSpec* property, GValue* value) {
   for (auto& param : params) {
     if (param.pspec == property) {
-      param.value = &value;
-      replaced = true;
+      param.value = value;
+      return;
     }
   }
-  if (!replaced) params.push_back({property, &value});
+  params.push_back({property, value});
+}
+
+GObject* ConstructWithPreparedData(GType type, guint count, GObjectConstructParam* given) {
+  auto* object_class = G_OBJECT_CLASS(g_type_class_peek(type));
+  GValue manager = G_VALUE_INIT;
+  g_value_init(&manager, WEBKIT_TYPE_WEBSITE_DATA_MANAGER);
+  g_value_set_object(&manager, prepared_manager);
+  // The page processes' memory bound is a construction property of the context too.
+  GValue memory = G_VALUE_INIT;
+  g_value_init(&memory, WEBKIT_TYPE_MEMORY_PRESSURE_SETTINGS);
+  g_value_take_boxed(&memory, NewPageMemorySettings());
+  std::vector<GObjectConstructParam> params(given, given + count);
+  SetConstructProperty(params, g_object_class_find_property(object_class, "website-data-manager"), &manager);
+  SetConstructProperty(params, g_object_class_find_property(object_class, "memory-pressure-settings"),
+                       &memory);
   GObject* context = engine_constructor(type, static_cast<guint>(params.size()), params.data());
-  g_value_unset(&value);
+  g_value_unset(&memory);
+  g_value_unset(&manager);
   return context;
 }
 

@@ -80,6 +80,17 @@ FailurePage ChooseFailurePage(std::string_view domain, int code, std::string_vie
   return FailurePage::Other;
 }
 
+FailurePage ChooseEndedPage(int reason) {
+  switch (reason) {
+    case 1:  // WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+      return FailurePage::TooMuchMemory;
+    case 2:  // WEBKIT_WEB_PROCESS_TERMINATED_BY_API
+      return FailurePage::Stopped;
+    default:  // WEBKIT_WEB_PROCESS_CRASHED, and any reason a later engine adds
+      return FailurePage::Crashed;
+  }
+}
+
 std::vector<std::string> CertificateProblems(unsigned flags) {
   std::vector<std::string> problems;
   // A certificate the site made for itself is signed by no known party: GLib reports both alike.
@@ -120,6 +131,20 @@ FailureWords DescribeFailure(FailurePage page, std::string_view host) {
                  {name}),
           Translate("Someone may be trying to pass for the site to read what you send it. Continue only if "
                     "you know this site and trust it.")};
+    case FailurePage::Stopped:
+      return {Translate("This page was stopped"),
+              FillIn(Translate("The page from %s was not responding and was stopped."), {name}),
+              Translate("Retry to open it again.")};
+    case FailurePage::Crashed:
+      return {Translate("This page crashed"),
+              FillIn(Translate("The page from %s ended unexpectedly."), {name}),
+              Translate("Retry to open it again.")};
+    case FailurePage::TooMuchMemory:
+      return {
+          Translate("This page used too much memory"),
+          FillIn(Translate("The page from %s was stopped because it used more memory than a page may use."),
+                 {name}),
+          Translate("Retry to open it again. If it happens again, the site is at fault.")};
     case FailurePage::Other:
     case FailurePage::None:
       break;

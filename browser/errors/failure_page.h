@@ -8,7 +8,20 @@ namespace quorvel {
 
 // What the program's page says about a load that failed. `None` is a load that was stopped (by the
 // user, by a newer load, by a download or a refused address): it is no failure and gets no page.
-enum class FailurePage { None, NotFound, Refused, TimedOut, Cut, Certificate, Other };
+// The last three are a page whose process ended under it: stopped by the user, crashed, or ended by
+// the engine for using more memory than a page may.
+enum class FailurePage {
+  None,
+  NotFound,
+  Refused,
+  TimedOut,
+  Cut,
+  Certificate,
+  Other,
+  Stopped,
+  Crashed,
+  TooMuchMemory
+};
 
 // The engine's error as it reports it: the name of the error's domain (`g_quark_to_string`) and the
 // code within it. The codes are GLib's and WebKitGTK's; the toolkit layer checks them at compile time.
@@ -18,6 +31,10 @@ enum class FailurePage { None, NotFound, Refused, TimedOut, Cut, Certificate, Ot
 // that text in the language the engine's processes run in (they share the program's environment).
 FailurePage ChooseFailurePage(std::string_view domain, int code, std::string_view message = {},
                               std::string_view local_timed_out = {});
+
+// The page for a page process that ended, by the engine's reason (WebKitWebProcessTerminationReason:
+// 0 crashed, 1 exceeded the memory limit, 2 ended by the program).
+FailurePage ChooseEndedPage(int reason);
 
 // The certificate's problems as GTlsCertificateFlags reports them, one plain sentence each in the
 // user's language, in a fixed order; a certificate with no known flag still gets one sentence.

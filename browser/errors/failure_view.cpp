@@ -18,12 +18,15 @@ static_assert(G_IO_ERROR_CANCELLED == 19 && G_IO_ERROR_TIMED_OUT == 24 && G_IO_E
               G_IO_ERROR_PARTIAL_INPUT == 34 && G_IO_ERROR_CONNECTION_REFUSED == 39 &&
               G_IO_ERROR_CONNECTION_CLOSED == 44 && G_IO_ERROR_NOT_CONNECTED == 45);
 static_assert(WEBKIT_NETWORK_ERROR_CANCELLED == 302);
+static_assert(WEBKIT_WEB_PROCESS_CRASHED == 0 && WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT == 1 &&
+              WEBKIT_WEB_PROCESS_TERMINATED_BY_API == 2);
 static_assert(G_TLS_CERTIFICATE_UNKNOWN_CA == 1 && G_TLS_CERTIFICATE_BAD_IDENTITY == 2 &&
               G_TLS_CERTIFICATE_NOT_ACTIVATED == 4 && G_TLS_CERTIFICATE_EXPIRED == 8 &&
               G_TLS_CERTIFICATE_REVOKED == 16 && G_TLS_CERTIFICATE_INSECURE == 32 &&
               G_TLS_CERTIFICATE_GENERIC_ERROR == 64);
 
 constexpr char kScheme[] = "quorvel-failure";
+constexpr char kStateKey[] = "quorvel-failure-state";
 
 // What a view's failure page stands for, while it shows.
 struct FailureState {
@@ -154,12 +157,19 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
 
 void ShowFailurePages(WebKitWebView* view) {
   auto* state = new FailureState();
-  g_object_set_data_full(G_OBJECT(view), "quorvel-failure-state", state,
+  g_object_set_data_full(G_OBJECT(view), kStateKey, state,
                          [](gpointer data) { delete static_cast<FailureState*>(data); });
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), state);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
+}
+
+void ShowEndedPage(WebKitWebView* view, int termination_reason, const char* address) {
+  auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  if (!state) return;
+  ShowPage(view, *state, ChooseEndedPage(termination_reason), address ? address : "about:blank", nullptr,
+           nullptr, 0);
 }
 
 }  // namespace quorvel

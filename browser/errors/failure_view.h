@@ -19,4 +19,8 @@ namespace quorvel {
 // view's context until the program ends.
 void ShowFailurePages(WebKitWebView* view);
 
+// Shows the program's page for a page whose process ended (ChooseEndedPage) in a view prepared with
+// ShowFailurePages, naming `address`; its Retry opens that address again.
+void ShowEndedPage(WebKitWebView* view, int termination_reason, const char* address);
+
 }  // namespace quorvel

@@ -7,9 +7,12 @@
 #include <wx/webview.h>
 #include <wx/window.h>
 
+#include <memory>
+
 #include "browser/common/main_context_wait.h"
 #include "browser/common/translation.h"
 #include "browser/common/view_allowance.h"
+#include "browser/pages/page_watch.h"
 #include "browser/pane/address_text.h"
 #include "browser/windows/new_window.h"
 #include "core/common/errors.h"
@@ -91,13 +94,16 @@ bool BrowserPane::ShowHtml(std::string_view html) {
   // The engine decides the encoding itself (the introduction page starts with a UTF-8 byte-order
   // mark). The text's base is about:blank, not the site shown before: the program's own text must
   // not take on that site's origin, cookies or storage, and its links are absolute.
-  // GBytes holds a copy, so the text stays alive until the engine has taken it.
-  GBytes* bytes = g_bytes_new(html.data(), html.size());
+  // GBytes holds a copy, so the text stays alive until the engine has taken it, and for a second
+  // load should the old page's process have to be ended first.
+  std::shared_ptr<GBytes> bytes(g_bytes_new(html.data(), html.size()), g_bytes_unref);
   load_requested_ = true;
-  NotePageChosen(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
-  webkit_web_view_load_bytes(WEBKIT_WEB_VIEW(view_->GetNativeBackend()), bytes, "text/html", nullptr,
-                             "about:blank");
-  g_bytes_unref(bytes);
+  auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
+  // The user chose this page: it may start a download of its own again.
+  NotePageChosen(page);
+  LoadForUser(page, [page, bytes] {
+    webkit_web_view_load_bytes(page, bytes.get(), "text/html", nullptr, "about:blank");
+  });
   return true;
 }
 
@@ -105,9 +111,11 @@ bool BrowserPane::HasDocument() const { return view_ && commits_ > 0; }
 
 void BrowserPane::Load(const std::string& utf8_address) {
   load_requested_ = true;
+  auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
   // The user chose this page (an entry of the list): it may start a download of its own again.
-  NotePageChosen(WEBKIT_WEB_VIEW(view_->GetNativeBackend()));
-  view_->LoadURL(wxString::FromUTF8(utf8_address));
+  NotePageChosen(page);
+  // Whatever the page shown does, the new one goes ahead of it.
+  LoadForUser(page, [view = view_, address = wxString::FromUTF8(utf8_address)] { view->LoadURL(address); });
 }
 
 void BrowserPane::OnCommitted(wxWebViewEvent& event) {

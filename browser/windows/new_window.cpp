@@ -15,6 +15,7 @@
 #include "browser/downloads/download_manager.h"
 #include "browser/errors/failure_view.h"
 #include "browser/input/page_input.h"
+#include "browser/pages/page_watch.h"
 #include "browser/windows/window_placement.h"
 
 namespace quorvel {
@@ -53,11 +54,13 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
 
 // What every view of the program has, the pane's and those of its browser windows: new windows of
 // the program's own, downloads that ask first, the program's page for a load that fails, the browser's
-// keys and mouse, and the right-click rule (through `hook_widget`, the widget the page lies below).
+// keys and mouse, the right-click rule (through `hook_widget`, the widget the page lies below), and a
+// watch on its page (dialogs, a page that does not answer, its process's end).
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
   AnswerCreate(view, owner);
   PrepareViewForDownloads(view, input_host);
   ShowFailurePages(view);
+  WatchPage(view, input_host);
   AttachPageInput(view, input_host);
   RegisterBrowserView(hook_widget);
 }
@@ -97,6 +100,11 @@ BrowserWindow::BrowserWindow(WebKitWebView* opener, wxWindow* owner) : wxFrame(o
   SetSizer(sizer);
 
   PrepareBrowserView(view_, page_host, gtk_widget_get_parent(GTK_WIDGET(view_)), owner);
+  // The user's close goes at once: the page's dialogs are dismissed and a stuck page's process ended.
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    LeavePageOfClosingWindow(view_);
+    event.Skip();
+  });
   g_signal_connect(view_, "ready-to-show", G_CALLBACK(OnReadyToShow), this);
   g_signal_connect(view_, "close", G_CALLBACK(OnCloseRequested), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitleChanged), this);

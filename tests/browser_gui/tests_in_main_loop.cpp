@@ -5,9 +5,11 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "browser/engine/engine_data.h"
 #include "browser/engine/engine_sandbox.h"
+#include "browser/engine/page_memory.h"
 
 namespace quorvel::testing {
 
@@ -16,6 +18,9 @@ int RunAllTestsInMainLoop(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the toolkit (no display?)\n");
     return 2;
   }
+  // The page-memory test's run bounds the page processes low, so a test page reaches the bound fast.
+  if (const char* mib = std::getenv("QUORVEL_TEST_PAGE_MEMORY_MIB"))
+    SetPageMemoryLimitForTests(static_cast<unsigned>(std::atoi(mib)));
   SetUpEngineData();
   EnableEngineSandbox();
   int result = 1;

@@ -106,6 +106,13 @@ TEST(CertificateProblems, SaysEachFlagInAFixedOrder) {
   }
 }
 
+TEST(ChooseEndedPage, SaysWhyThePagesProcessEnded) {
+  EXPECT_EQ(ChooseEndedPage(0), FailurePage::Crashed);        // WEBKIT_WEB_PROCESS_CRASHED
+  EXPECT_EQ(ChooseEndedPage(1), FailurePage::TooMuchMemory);  // EXCEEDED_MEMORY_LIMIT
+  EXPECT_EQ(ChooseEndedPage(2), FailurePage::Stopped);        // TERMINATED_BY_API: the user's Stop
+  EXPECT_EQ(ChooseEndedPage(7), FailurePage::Crashed);        // a reason a later engine adds
+}
+
 TEST(DescribeFailure, NamesTheHostInWhatHappened) {
   const struct {
     FailurePage page;
@@ -121,6 +128,11 @@ TEST(DescribeFailure, NamesTheHostInWhatHappened) {
       {FailurePage::Certificate, "This site's security certificate is not trusted",
        "The certificate a.example presented cannot prove that you are talking to this site:"},
       {FailurePage::Other, "This page could not be opened", "The page at a.example could not be opened."},
+      {FailurePage::Stopped, "This page was stopped",
+       "The page from a.example was not responding and was stopped."},
+      {FailurePage::Crashed, "This page crashed", "The page from a.example ended unexpectedly."},
+      {FailurePage::TooMuchMemory, "This page used too much memory",
+       "The page from a.example was stopped because it used more memory than a page may use."},
   };
   for (const auto& c : cases) {
     const FailureWords words = DescribeFailure(c.page, "a.example");

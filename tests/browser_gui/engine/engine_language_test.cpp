@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "page_script.h"
 #include "pane_window.h"
 #include "run_until.h"
+#include "tests/support/loopback_http_server.h"
 
 namespace quorvel::testing {
 namespace {
@@ -44,7 +46,7 @@ class ScopedEnvironment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// The labels of every button the engine shows inside the view (its script dialogs are drawn there).
+// The labels of every button the engine shows inside the view (its dialogs are drawn there).
 void CollectButtonLabels(GtkWidget* widget, std::vector<std::string>* labels) {
   if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget))) {
     labels->push_back(gtk_button_get_label(GTK_BUTTON(widget)));
@@ -59,21 +61,26 @@ void CollectButtonLabels(GtkWidget* widget, std::vector<std::string>* labels) {
   }
 }
 
-constexpr char kAlertPage[] = R"html(<!DOCTYPE html><html><head><title>Alert</title></head><body>
-<button id="alert" style="width: 200px; height: 60px" onclick="alert('hello')">alert</button></body></html>)html";
+// A site that asks for a password: the engine's sign-in dialog, drawn inside the view. (The page's
+// script dialogs are the program's own, browser/pages/.)
+test_support::ServerScript SignInPage() {
+  return {
+      test_support::Send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"test\"\r\n"
+                         "Content-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")};
+}
 
-TEST(EngineLanguage, ScriptDialogsSpeakTheUsersLanguage) {
+TEST(EngineLanguage, SignInDialogSpeaksTheUsersLanguage) {
   struct Case {
     const char* what;
     const char* messages;  // LC_MESSAGES as the user's session sets it
     const char* language;  // LANGUAGE, the user's preferred languages
-    const char* close;     // the alert's button
+    const char* sign_in;   // the sign-in dialog's button that signs in
   };
   // C.UTF-8 is on every system; with it, the preferred languages choose the translation. The plain C
   // locale means no translation at all.
   const Case cases[] = {
-      {"no language chosen", "C", nullptr, "_Close"},
-      {"Chinese chosen", "C.UTF-8", "zh_CN", "关闭(_C)"},
+      {"no language chosen", "C", nullptr, "_Authenticate"},
+      {"Chinese chosen", "C.UTF-8", "zh_CN", "验证(_A)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,18 +91,18 @@ TEST(EngineLanguage, ScriptDialogsSpeakTheUsersLanguage) {
     UseUserLanguageForEngineTexts();
     EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), c.messages);
 
+    test_support::LoopbackHttpServer server(SignInPage());
     PaneWindow window;
-    ASSERT_TRUE(window.Pane().ShowHtml(kAlertPage));
-    ASSERT_TRUE(window.WaitForTitle("Alert"));
+    window.Pane().NavigateTo(server.Url("/private.html"));
     auto* view = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
-    ASSERT_TRUE(ClickElement(view, "alert"));
     std::vector<std::string> labels;
     EXPECT_TRUE(RunUntil([&] {
       labels.clear();
       CollectButtonLabels(GTK_WIDGET(view), &labels);
       return !labels.empty();
-    })) << "no script dialog";
-    EXPECT_EQ(labels, std::vector<std::string>{c.close});
+    })) << "no sign-in dialog";
+    EXPECT_NE(std::find(labels.begin(), labels.end(), c.sign_in), labels.end())
+        << ::testing::PrintToString(labels);
   }
   std::setlocale(LC_MESSAGES, "C");
 }

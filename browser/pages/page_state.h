@@ -1,0 +1,47 @@
+#pragma once
+
+#include <glib.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <functional>
+#include <vector>
+
+#include "browser/pages/dialog_rule.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace quorvel {
+
+class ScriptDialogWindow;
+struct LeaveInquiry;
+
+// What the program keeps about one view's page, from WatchPage until the view is destroyed. Shared by
+// the watch, the script dialogs and the question on closing; only touched on the window thread.
+struct PageState {
+  WebKitWebView* view = nullptr;
+  wxWeakRef<wxWindow> page_host;  // the window the view fills
+  wxWeakRef<wxWindow> stop_bar;   // the offer to stop the page, above it
+
+  bool had_page = false;  // a page committed since the view's process last started
+  DialogHistory dialogs;
+  std::vector<ScriptDialogWindow*> open_dialogs;
+
+  // A load the user asked for, until it commits.
+  bool load_pending = false;
+  bool load_started = false;
+  gint64 requested_at_us = 0;
+  std::function<void()> load_again;  // asks for the load once more, after its process was ended
+  bool rescuing = false;             // the process is being ended for the load
+  bool load_asked_again = false;     // the load was asked for again after its process ended
+  guint rescue_timer = 0;
+
+  bool user_waits = false;  // the user chose to wait for the page while it does not answer
+
+  LeaveInquiry* inquiry = nullptr;  // while the program's close asks the page
+};
+
+// Every watched view's state, in the order the views were watched.
+std::vector<PageState*>& WatchedPages();
+
+}  // namespace quorvel
