@@ -234,10 +234,13 @@ void TFrmSearchMain::OnClose(wxCloseEvent& event) {
     close_held_ = true;
     return event.Veto();
   }
+  // A close request made while a dialog was up (the leave question, a save dialog) has already chosen
+  // the way out: asking the pages again would put the question back up for every request.
+  const bool may_refuse = event.CanVeto() && !quorvel::CloseAlreadyDecided();
   // A page that asks before being left (beforeunload) has the user asked once; "stay" keeps the program.
-  if (!quorvel::PagesAllowClose(this, event.CanVeto())) return event.Veto();
+  if (!quorvel::PagesAllowClose(this, may_refuse)) return event.Veto();
   // Downloads outlive the pages they came from: closing asks about those still running.
-  if (!quorvel::DownloadsAllowClose(this, event.CanVeto())) return event.Veto();
+  if (!quorvel::DownloadsAllowClose(this, may_refuse)) return event.Veto();
   event.Skip();
 }
 

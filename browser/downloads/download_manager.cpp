@@ -118,6 +118,8 @@ bool TakeCloseRequest(wxWindow& window) {
   return false;
 }
 
+bool CloseAlreadyDecided() { return DownloadManager::Instance().Ending(); }
+
 DownloadManager& DownloadManager::Instance() {
   // Lives as long as the process: the engine may report on downloads until the very end.
   static DownloadManager* const manager = new DownloadManager();

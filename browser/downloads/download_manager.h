@@ -41,6 +41,10 @@ bool DownloadsAllowClose(wxWindow* parent, bool may_refuse = true);
 // leaving it to the window's own close.
 bool TakeCloseRequest(wxWindow& window);
 
+// Whether a close request already chose to end the program (TakeCloseRequest left a dialog for the way
+// out, or the downloads question was answered yes): the window's close asks nothing more of anyone.
+bool CloseAlreadyDecided();
+
 // Owns every download the engine started until its row is closed, and the one downloads window.
 class DownloadManager {
  public:

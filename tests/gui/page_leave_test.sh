@@ -25,6 +25,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/../support/x_session.sh"
 served() { grep -qx "$1" "$work/served"; }
+# served_more PATH COUNT: the page server has answered PATH more than COUNT times.
+times_served() { grep -cx "$1" "$work/served" || true; }
+served_more() { (($(times_served "$1") > $2)); }
 alive() { kill -0 "$1" 2>/dev/null; }
 question="Leave this page?"
 
@@ -49,17 +52,22 @@ wait_until 10 served listening || fail "the page server did not start"
 start_x_server
 title="Quorvel私服搜索工具"
 mkdir "$work/program" && cp "$app" "$work/program/quorvel-search"
-"$work/program/quorvel-search" 2> "$work/program.err" & pid=$!
-pids+=("$pid")
-window=$("$xtool" wait "$title" 60) || fail "the window did not open"
-"$xtool" ping "$window" 60 || fail "the program did not answer a ping within 60 s of its window showing"
-
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH - 160)) $((Y + 150)) click --repeat 2 --delay 60 1
-wait_until 60 served /asks.html || fail "the double-click did not open the entry's page"
-wait_until 60 served /ready || fail "the entry's page did not finish loading"
-xdotool mousemove $((X + 200)) $((Y + 200)) click 1
-wait_until 30 served /clicked || fail "the click did not reach the page"
+# open_used_page: starts the program, opens the entry's page and uses it; sets pid and window.
+open_used_page() {
+  local pages ready clicks
+  pages=$(times_served /asks.html) ready=$(times_served /ready) clicks=$(times_served /clicked)
+  "$work/program/quorvel-search" 2> "$work/program.err" & pid=$!
+  pids+=("$pid")
+  window=$("$xtool" wait "$title" 60) || fail "the window did not open"
+  "$xtool" ping "$window" 60 || fail "the program did not answer a ping within 60 s of its window showing"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH - 160)) $((Y + 150)) click --repeat 2 --delay 60 1
+  wait_until 60 served_more /asks.html "$pages" || fail "the double-click did not open the entry's page"
+  wait_until 60 served_more /ready "$ready" || fail "the entry's page did not finish loading"
+  xdotool mousemove $((X + 200)) $((Y + 200)) click 1
+  wait_until 30 served_more /clicked "$clicks" || fail "the click did not reach the page"
+}
+open_used_page
 
 # Closing asks; Escape stays.
 "$xtool" close "$window"
@@ -78,4 +86,13 @@ xdotool key Return
 wait_for_end "$pid" 20 || fail "the program did not end within 20 s of Leave"
 [[ $exit_status -eq 0 ]] || { cat "$work/program.err" >&2; fail "the program ended with $exit_status"; }
 echo "ok: Leave ends the program with 0"
-echo "2 passed, 0 failed"
+
+# A close request made while the question is up is the way out: the program ends without asking again.
+open_used_page
+"$xtool" close "$window"
+"$xtool" wait "$question" 30 > /dev/null || fail "closing with the page did not ask"
+"$xtool" close "$window"
+wait_for_end "$pid" 20 || fail "the program did not end within 20 s of a close request over the question"
+[[ $exit_status -eq 0 ]] || { cat "$work/program.err" >&2; fail "the program ended with $exit_status"; }
+echo "ok: a close request over the question ends the program with 0"
+echo "3 passed, 0 failed"
