@@ -7,29 +7,16 @@
 set -euo pipefail
 app=$1 xtool=$2 built_in_list=$3
 reader="$(dirname "$0")/list_accessibility_reader.py"
-# A loopback of the test's own (as root): the publisher's port is closed for sure, and a site's name
-# cannot be looked up outside the machine.
-if [[ -z "${A11Y_TEST_OWN_NET:-}" && $(id -u) -eq 0 ]] && command -v ip >/dev/null &&
-  unshare -n true 2>/dev/null; then
-  exec unshare -n env A11Y_TEST_OWN_NET=1 bash "$0" "$@"
-fi
-[[ -n "${A11Y_TEST_OWN_NET:-}" ]] && ip link set lo up
+# The X server of our own, the bounded waits, and a loopback of the test's own.
+source "$(dirname "$0")/../support/x_session.sh"
+use_own_loopback "$0" "$@"
 # A session bus of the test's own, on which the accessibility bus is found.
 if [[ -z "${A11Y_TEST_OWN_BUS:-}" ]]; then
   exec dbus-run-session -- env A11Y_TEST_OWN_BUS=1 bash "$0" "$@"
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_x_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
+open_workspace
 fail() { echo "FAIL: $*" >&2; [[ -s "$work/program.err" ]] && tail -20 "$work/program.err" >&2; exit 1; }
-# The X server of our own and the bounded waits.
-source "$(dirname "$0")/../support/x_session.sh"
 
 start_x_server
 # This test alone talks to the accessibility bus; the toolkit loads its bridge to it.

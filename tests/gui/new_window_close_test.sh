@@ -6,25 +6,12 @@
 # there: a lost or a doubled input fails the test.
 set -euo pipefail
 app=$1 serve=$2 xtool=$3 port=$4
-# The publisher's port is built into the program: a loopback of the test's own keeps it free, where
-# the test may make one (as root, with ip to bring the loopback up).
-if [[ -z "${NEW_WINDOW_TEST_OWN_NET:-}" && $(id -u) -eq 0 ]] && command -v ip >/dev/null &&
-  unshare -n true 2>/dev/null; then
-  exec unshare -n env NEW_WINDOW_TEST_OWN_NET=1 bash "$0" "$@"
-fi
-[[ -n "${NEW_WINDOW_TEST_OWN_NET:-}" ]] && ip link set lo up
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_x_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# The X server of our own and the bounded waits.
+# The X server of our own, the bounded waits, and a loopback of the test's own.
 source "$(dirname "$0")/../support/x_session.sh"
+use_own_loopback "$0" "$@"
+
+open_workspace
+fail() { echo "FAIL: $*" >&2; exit 1; }
 served() { grep -qx "$1" "$work/served"; }
 times_served() { grep -cx "$1" "$work/served" || true; }
 alive() { kill -0 "$1" 2>/dev/null; }

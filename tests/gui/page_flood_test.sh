@@ -11,13 +11,9 @@
 #  4. a button whose click calls window.open fifty times: one window for each click, null for the rest.
 set -euo pipefail
 app=$1 serve=$2 xtool=$3 port=$4
-# The publisher's port is built into the program: a loopback of the test's own keeps it free, where
-# the test may make one (as root, with ip to bring the loopback up).
-if [[ -z "${PAGE_FLOOD_TEST_OWN_NET:-}" && $(id -u) -eq 0 ]] && command -v ip >/dev/null &&
-  unshare -n true 2>/dev/null; then
-  exec unshare -n env PAGE_FLOOD_TEST_OWN_NET=1 bash "$0" "$@"
-fi
-[[ -n "${PAGE_FLOOD_TEST_OWN_NET:-}" ]] && ip link set lo up
+# The X server of our own, the bounded waits, and a loopback of the test's own.
+source "$(dirname "$0")/../support/x_session.sh"
+use_own_loopback "$0" "$@"
 
 work=$(mktemp -d)
 server_pid=
@@ -30,8 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# The X server of our own and the bounded waits.
-source "$(dirname "$0")/../support/x_session.sh"
 served() { grep -qxF "$1" "$work/served"; }
 times_served() { grep -cxF "$1" "$work/served" || true; }
 served_at_least() { (($(times_served "$1") >= $2)); }

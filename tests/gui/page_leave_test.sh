@@ -6,24 +6,12 @@
 # is there.
 set -euo pipefail
 app=$1 serve=$2 xtool=$3 port=$4
-# The publisher's port is built into the program: a loopback of the test's own keeps it free, where
-# the test may make one (as root, with ip to bring the loopback up).
-if [[ -z "${PAGE_LEAVE_TEST_OWN_NET:-}" && $(id -u) -eq 0 ]] && command -v ip >/dev/null &&
-  unshare -n true 2>/dev/null; then
-  exec unshare -n env PAGE_LEAVE_TEST_OWN_NET=1 bash "$0" "$@"
-fi
-[[ -n "${PAGE_LEAVE_TEST_OWN_NET:-}" ]] && ip link set lo up
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  stop_x_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# The X server of our own, the bounded waits, and a loopback of the test's own.
 source "$(dirname "$0")/../support/x_session.sh"
+use_own_loopback "$0" "$@"
+
+open_workspace
+fail() { echo "FAIL: $*" >&2; exit 1; }
 served() { grep -qx "$1" "$work/served"; }
 # served_more PATH COUNT: the page server has answered PATH more than COUNT times.
 times_served() { grep -cx "$1" "$work/served" || true; }

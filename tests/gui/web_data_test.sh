@@ -8,13 +8,9 @@
 # line on standard error names the folder the data could not be kept in.
 set -euo pipefail
 app=$1 serve=$2 xtool=$3 port=$4
-# The publisher's port is built into the program: a loopback of the test's own keeps it free, where
-# the test may make one (as root, with ip to bring the loopback up).
-if [[ -z "${WEB_DATA_TEST_OWN_NET:-}" && $(id -u) -eq 0 ]] && command -v ip >/dev/null &&
-  unshare -n true 2>/dev/null; then
-  exec unshare -n env WEB_DATA_TEST_OWN_NET=1 bash "$0" "$@"
-fi
-[[ -n "${WEB_DATA_TEST_OWN_NET:-}" ]] && ip link set lo up
+# The X server of our own, the bounded waits, and a loopback of the test's own.
+source "$(dirname "$0")/../support/x_session.sh"
+use_own_loopback "$0" "$@"
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -27,7 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-source "$(dirname "$0")/../support/x_session.sh"
 served() { grep -qx -- "$1" "$work/served"; }
 mode_of() { stat -c %a "$1"; }
 

@@ -1,9 +1,32 @@
-# Sourced by the shell tests that run the real program on an X server of their own
-# (tests/gui/real_program_test.sh, tests/gui/close_at_map_test.sh, tests/gui/new_window_close_test.sh,
-# tests/gui/slow_publisher_test.sh, tests/gui/list_accessibility_test.sh,
-# tests/leak/leak_check.sh, tests/packaging/package_test.sh). Every wait here has a bound; those that
-# fail end the test through the sourcing script's fail().
-# Needs: $work, a scratch directory the script removes; fail MESSAGE.
+# Sourced by the shell tests that run the real program on an X server of their own (the *_test.sh
+# files of tests/gui/, tests/leak/leak_check.sh, tests/packaging/package_test.sh). Every wait here has
+# a bound; those that fail end the test through the sourcing script's fail().
+# Needs: $work, a scratch directory (open_workspace makes one, or the script does); fail MESSAGE.
+
+# use_own_loopback "$0" "$@": runs the sourcing script again in a network of its own (as root, with ip
+# to bring its loopback up), where the publisher's port built into the program is free for the test and
+# no name can be looked up outside the machine. Elsewhere the script goes on as it is.
+use_own_loopback() {
+  if [[ -z "${QUORVEL_TEST_OWN_NET:-}" && $(id -u) -eq 0 ]] && command -v ip >/dev/null &&
+    unshare -n true 2>/dev/null; then
+    exec unshare -n env QUORVEL_TEST_OWN_NET=1 bash "$@"
+  fi
+  [[ -z "${QUORVEL_TEST_OWN_NET:-}" ]] || ip link set lo up
+}
+
+# open_workspace: makes $work, the scratch directory, and at the script's exit kills every process in
+# $pids (the script adds its children), stops the X server and removes $work.
+open_workspace() {
+  work=$(mktemp -d)
+  pids=()
+  trap close_workspace EXIT
+}
+close_workspace() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_x_server
+  rm -rf "$work"
+}
 
 # Starts Xvfb on a display number it picks itself and points DISPLAY at it. The server lets every local
 # client in: an authority file, inherited from an outer xvfb-run, would be unreadable for an unprivileged
