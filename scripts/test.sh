@@ -29,8 +29,9 @@ phase_done "core tests"
 run_ctest "$build" -L gui
 phase_done "GUI tests"
 
-# The core again under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF >/dev/null
+# The core again under AddressSanitizer and UndefinedBehaviorSanitizer. Built as one source per target
+# (a unity build): the instrumented compile is the longest step of a run, and this halves it.
+cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build-sanitize"
 ctest --test-dir "$build-sanitize" --output-on-failure -j2 -L core
 phase_done "sanitizer build and core tests"

@@ -165,7 +165,7 @@ class JsonReport : public SiteListSink {
   std::string end_;
 };
 
-int UsageError(std::string_view problem) {
+int CheckUsageError(std::string_view problem) {
   std::cerr << "quorvel-sitelist check: " << problem << '\n' << kCheckUsage;
   return 2;
 }
@@ -194,12 +194,13 @@ int RunCheck(std::span<const std::string_view> args) {
     } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg.size() > 1 && arg.front() == '-') {
-      return UsageError("unknown option '" + std::string(arg) + "'");
+      return CheckUsageError("unknown option '" + std::string(arg) + "'");
     } else {
       files.push_back(arg);
     }
   }
-  if (files.size() != 1) return UsageError(files.empty() ? "no FILE given" : "only one FILE can be checked");
+  if (files.size() != 1)
+    return CheckUsageError(files.empty() ? "no FILE given" : "only one FILE can be checked");
   const std::string path(files.front());
 
   try {

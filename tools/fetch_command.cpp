@@ -10,8 +10,8 @@
 #include <string>
 
 #include "core/common/errors.h"
-#include "core/refresh/list_refresh.h"
 #include "core/common/program_dir.h"
+#include "core/refresh/list_refresh.h"
 #include "core/refresh/publisher.h"
 #include "tools/commands.h"
 #include "tools/stored_list_listing.h"
@@ -32,7 +32,7 @@ struct FetchOptions {
   bool json = false;
 };
 
-int UsageError(std::string_view problem) {
+int FetchUsageError(std::string_view problem) {
   std::cerr << "quorvel-sitelist fetch: " << problem << '\n' << kFetchUsage;
   return kUsage;
 }
@@ -106,15 +106,15 @@ int RunFetch(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const bool takes_value = arg == "--host" || arg == "--port" || arg == "--dir";
-    if (takes_value && i + 1 == args.size()) return UsageError(std::string(arg) + " needs a value");
+    if (takes_value && i + 1 == args.size()) return FetchUsageError(std::string(arg) + " needs a value");
     if (arg == "--json") {
       options.json = true;
     } else if (arg == "--host") {
       options.target.host = args[++i];
-      if (options.target.host.empty()) return UsageError("--host needs a host name");
+      if (options.target.host.empty()) return FetchUsageError("--host needs a host name");
     } else if (arg == "--port") {
       const std::optional<std::uint16_t> port = PortNumber(args[++i]);
-      if (!port) return UsageError("--port needs a number from 1 to 65535");
+      if (!port) return FetchUsageError("--port needs a number from 1 to 65535");
       options.target.port = *port;
     } else if (arg == "--dir") {
       options.target.directory = DirectoryArgument(args[++i]);
@@ -131,7 +131,7 @@ int RunFetch(std::span<const std::string_view> args) {
              "2 on wrong usage.\n";
       return kOnline;
     } else {
-      return UsageError("unknown argument '" + std::string(arg) + "'");
+      return FetchUsageError("unknown argument '" + std::string(arg) + "'");
     }
   }
   if (options.target.directory.empty()) options.target.directory = DirectoryArgument(".");

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/common/errors.h"
+#include "tests/core/common/test_folders.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 
@@ -22,21 +23,9 @@ namespace {
 using test_support::RunInChild;
 using test_support::TempDirectory;
 
-constexpr uid_t kNobody = 65534;
-
-// A folder under `root`: owned by nobody when `users`, else by root; mode 0755 either way.
-void MakeFolder(const std::string& path, bool users) {
-  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
-  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-  if (users) {
-    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-  }
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using test_folders::kNobody;
+using test_folders::MakeFolder;
+using test_folders::ModeOf;
 
 struct PlaceCase {
   const char* name;

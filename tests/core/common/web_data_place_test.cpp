@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/core/common/test_folders.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 
@@ -23,21 +24,9 @@ namespace {
 using test_support::RunInChild;
 using test_support::TempDirectory;
 
-constexpr uid_t kNobody = 65534;
-
-// A folder owned by nobody when `users`, else by root, with `mode`.
-void MakeFolder(const std::string& path, bool users, mode_t mode = 0755) {
-  ASSERT_EQ(::mkdir(path.c_str(), mode), 0) << path;
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-  if (users) {
-    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
-  }
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using test_folders::kNobody;
+using test_folders::MakeFolder;
+using test_folders::ModeOf;
 
 struct ChoiceCase {
   const char* name;

@@ -9,6 +9,7 @@
 
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
+#include "tests/core/refresh/list_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/refresh_waits.h"
 #include "tests/support/refusing_port.h"
@@ -21,8 +22,6 @@ namespace {
 using test_support::FileExists;
 using test_support::TempDirectory;
 using test_support::Waits;
-
-const std::string kListName(kListFileName);
 
 // A refusal is taken at once: with a limit of a minute, taking the limit's path would show in the
 // reason (and in the time the test takes).

@@ -20,6 +20,7 @@
 #include "core/refresh/list_exchange.h"
 #include "core/refresh/list_refresh.h"
 #include "core/sitelist/site_list_reader.h"
+#include "tests/core/refresh/list_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/refresh_waits.h"
@@ -42,8 +43,6 @@ using test_support::TempDirectory;
 using test_support::Then;
 using test_support::Trickle;
 using test_support::Waits;
-
-const std::string kListName(kListFileName);
 
 struct FaultCase {
   std::string name;

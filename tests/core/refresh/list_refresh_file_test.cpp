@@ -14,6 +14,7 @@
 #include "core/common/errors.h"
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
+#include "tests/core/refresh/list_name.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/temp_directory.h"
@@ -29,8 +30,6 @@ using test_support::RunInChild;
 using test_support::ServerStep;
 using test_support::TempDirectory;
 using test_support::WriteWholeFile;
-
-const std::string kListName(kListFileName);
 
 struct CreationCase {
   std::string name;

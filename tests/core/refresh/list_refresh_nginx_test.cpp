@@ -7,6 +7,7 @@
 
 #include "core/common/program_dir.h"
 #include "core/refresh/list_refresh.h"
+#include "tests/core/refresh/list_name.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
 
@@ -17,8 +18,6 @@ using test_support::FileExists;
 using test_support::NginxServer;
 using test_support::ReadWholeFile;
 using test_support::TempDirectory;
-
-const std::string kListName(kListFileName);
 
 // Every byte value, GBK text and CRLF lines, over several blocks of the body.
 std::string ServedList() {
