@@ -24,7 +24,7 @@ namespace {
 using test_support::LoopbackHttpServer;
 using Kind = DialogDriver::Kind;
 
-const std::string kAttachment = kOctetStream + "Content-Disposition: attachment\r\n";
+const std::string kAttachmentAnswer = kOctetStream + "Content-Disposition: attachment\r\n";
 
 // Counts the downloads the engine started and finished (refused, cancelled or saved alike), and the
 // save dialogs the program put up.
@@ -104,8 +104,8 @@ let n = 0;
 const timer = setInterval(() => { frame('/t' + ++n + '.bin'); if (n == 8) clearInterval(timer); }, 300);
 function more() { for (let i = 1; i <= 5; ++i) frame('/c' + i + '.bin'); }
 </script></body></html>)html")}};
-  for (int i = 1; i <= 8; ++i) routes.emplace("/t" + std::to_string(i) + ".bin", Whole(kAttachment, "t"));
-  for (int i = 1; i <= 5; ++i) routes.emplace("/c" + std::to_string(i) + ".bin", Whole(kAttachment, "c"));
+  for (int i = 1; i <= 8; ++i) routes.emplace("/t" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "t"));
+  for (int i = 1; i <= 5; ++i) routes.emplace("/c" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "c"));
   LoopbackHttpServer server(std::move(routes));
   PaneWindow window;
   auto* view = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
@@ -150,7 +150,7 @@ TEST_F(PageDownloadsTest, TwentyLinksClickedByScriptAtOnceAskOnce) {
   for (int i = 1; i <= 20; ++i) {
     const std::string path = "/l" + std::to_string(i) + ".bin";
     links += "<a href='" + path + "'>" + path + "</a>";
-    routes.emplace(path, Whole(kAttachment, "l"));
+    routes.emplace(path, Whole(kAttachmentAnswer, "l"));
   }
   routes.emplace(
       "/links.html",
