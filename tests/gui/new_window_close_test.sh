@@ -12,9 +12,6 @@ use_own_loopback "$0" "$@"
 
 open_workspace
 fail() { echo "FAIL: $*" >&2; exit 1; }
-served() { grep -qx "$1" "$work/served"; }
-times_served() { grep -cx "$1" "$work/served" || true; }
-alive() { kill -0 "$1" 2>/dev/null; }
 
 # The list: many entries for the same page, so a double-click anywhere in the list hits one.
 for _ in $(seq 40); do echo "Opener=127.0.0.1:$port/opener.html=0=0"; done > "$work/list.txt"

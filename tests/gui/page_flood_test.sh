@@ -26,8 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-served() { grep -qxF "$1" "$work/served"; }
-times_served() { grep -cxF "$1" "$work/served" || true; }
 served_at_least() { (($(times_served "$1") >= $2)); }
 title="Quorvel私服搜索工具"
 save_title="Save the download as"

@@ -12,11 +12,6 @@ use_own_loopback "$0" "$@"
 
 open_workspace
 fail() { echo "FAIL: $*" >&2; exit 1; }
-served() { grep -qx "$1" "$work/served"; }
-# served_more PATH COUNT: the page server has answered PATH more than COUNT times.
-times_served() { grep -cx "$1" "$work/served" || true; }
-served_more() { (($(times_served "$1") > $2)); }
-alive() { kill -0 "$1" 2>/dev/null; }
 question="Leave this page?"
 
 for _ in $(seq 40); do echo "Asks=127.0.0.1:$port/asks.html=0=0"; done > "$work/list.txt"

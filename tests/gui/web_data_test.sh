@@ -23,7 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-served() { grep -qx -- "$1" "$work/served"; }
 mode_of() { stat -c %a "$1"; }
 
 # One page at /site.html, /a.html and /b.html. It says what it sees by asking for

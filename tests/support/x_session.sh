@@ -78,6 +78,13 @@ wait_until() {
   done
 }
 
+# What the test's page server (serve_routes, its output in $work/served) has answered, a path a line.
+served() { grep -qxF -- "$1" "$work/served"; }
+times_served() { grep -cxF -- "$1" "$work/served" || true; }
+# served_more PATH COUNT: the page server has answered PATH more than COUNT times.
+served_more() { (($(times_served "$1") > $2)); }
+alive() { kill -0 "$1" 2>/dev/null; }
+
 # wait_for_engine PROGRAM_PID SECONDS: waits for the web engine's page process under the program.
 wait_for_engine() {
   local program=$1 deadline=$((SECONDS + $2)) engine
