@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <utility>
 
 #include "browser/common/main_context_wait.h"
 #include "browser/common/translation.h"
@@ -97,11 +98,8 @@ bool BrowserPane::ShowHtml(std::string_view html) {
   // GBytes holds a copy, so the text stays alive until the engine has taken it, and for a second
   // load should the old page's process have to be ended first.
   std::shared_ptr<GBytes> bytes(g_bytes_new(html.data(), html.size()), g_bytes_unref);
-  load_requested_ = true;
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
-  // The user chose this page: it may start a download of its own again.
-  NotePageChosen(page);
-  LoadForUser(page, [page, bytes] {
+  LoadChosenPage([page, bytes] {
     webkit_web_view_load_bytes(page, bytes.get(), "text/html", nullptr, "about:blank");
   });
   return true;
@@ -110,12 +108,14 @@ bool BrowserPane::ShowHtml(std::string_view html) {
 bool BrowserPane::HasDocument() const { return view_ && commits_ > 0; }
 
 void BrowserPane::Load(const std::string& utf8_address) {
+  LoadChosenPage([view = view_, address = wxString::FromUTF8(utf8_address)] { view->LoadURL(address); });
+}
+
+void BrowserPane::LoadChosenPage(std::function<void()> load) {
   load_requested_ = true;
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
-  // The user chose this page (an entry of the list): it may start a download of its own again.
   NotePageChosen(page);
-  // Whatever the page shown does, the new one goes ahead of it.
-  LoadForUser(page, [view = view_, address = wxString::FromUTF8(utf8_address)] { view->LoadURL(address); });
+  LoadForUser(page, std::move(load));
 }
 
 void BrowserPane::OnCommitted(wxWebViewEvent& event) {

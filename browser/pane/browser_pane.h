@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,9 @@ class BrowserPane {
 
  private:
   void Load(const std::string& utf8_address);
+  // Starts a load the user chose (an entry of the list, the introduction page): it goes ahead of
+  // whatever the page shown does, and the new page may start a download of its own again.
+  void LoadChosenPage(std::function<void()> load);
   void OnCommitted(wxWebViewEvent& event);
   void OnViewDestroyed(wxWindowDestroyEvent& event);
 
