@@ -99,9 +99,8 @@ bool BrowserPane::ShowHtml(std::string_view html) {
   // load should the old page's process have to be ended first.
   std::shared_ptr<GBytes> bytes(g_bytes_new(html.data(), html.size()), g_bytes_unref);
   auto* page = WEBKIT_WEB_VIEW(view_->GetNativeBackend());
-  LoadChosenPage([page, bytes] {
-    webkit_web_view_load_bytes(page, bytes.get(), "text/html", nullptr, "about:blank");
-  });
+  LoadChosenPage(
+      [page, bytes] { webkit_web_view_load_bytes(page, bytes.get(), "text/html", nullptr, "about:blank"); });
   return true;
 }
 
