@@ -2,7 +2,7 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build package bench fuzz leakcheck clean
+.PHONY: run test test-release deps build package bench fuzz leakcheck clean
 
 deps:
 	@scripts/install-deps.sh
@@ -16,6 +16,12 @@ run: build
 
 test: build
 	@scripts/test.sh $(BUILD)
+
+# Every test again inside a root of another Debian release (RELEASE=12 or 13), made and kept by
+# scripts/release-root.sh; needs root.
+RELEASE ?= 13
+test-release:
+	@scripts/release-root.sh $(RELEASE) make test BUILD=build-debian-$(RELEASE) CMAKE_FLAGS="$(CMAKE_FLAGS)"
 
 # The Debian package, from the same build; prints its path.
 package: build

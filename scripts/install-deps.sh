@@ -1,16 +1,74 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in debian-packages.txt that are missing.
+# Installs the Debian packages the build, the program and its tests need that are missing: those in
+# debian-packages.txt, and the two whose names follow from the release (see there).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
-missing=()
-for pkg in "${wanted[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-echo "Installing Debian packages: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+export DEBIAN_FRONTEND=noninteractive
+
+installed() { [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == "install ok installed" ]]; }
+# A package this machine's package lists offer (a real package with a version to install).
+offered() { apt-cache policy "$1" 2>/dev/null | grep -q '^  Candidate: [^(]'; }
+
+# The package lists are read once, and only when a package name must be looked up in them.
+lists_fresh=false
+refresh_lists() {
+  $lists_fresh && return 0
+  $sudo apt-get update -qq
+  lists_fresh=true
+}
+
+# The first of "a|b|c" that is installed, else the first the release offers.
+pick() {
+  local choice
+  IFS='|' read -ra choices <<<"$1"
+  for choice in "${choices[@]}"; do installed "$choice" && { echo "$choice"; return; }; done
+  for pass in 1 2; do
+    for choice in "${choices[@]}"; do offered "$choice" && { echo "$choice"; return; }; done
+    [[ $pass == 1 ]] && refresh_lists
+  done
+  echo "None of '$1' is offered by this release's package lists" >&2
+  return 1
+}
+
+# What a package depends on, by name, one a line: the installed package's own, else the lists' (read
+# first when they do not know it).
+depends_of() {
+  if installed "$1"; then
+    dpkg-query -W -f='${Depends}' "$1" | tr ',|' '\n\n' | sed -e 's/^ *//' -e 's/[ :].*//'
+    return
+  fi
+  offered "$1" || refresh_lists
+  apt-cache depends "$1" 2>/dev/null | sed -n 's/^ *Depends: //p'
+}
+
+# The engine's development files: for the WebKitGTK library the release's wxWidgets web view links.
+engine_dev() {
+  local library engine
+  library=$(depends_of libwxgtk-webview3.2-dev | grep -m1 '^libwxgtk-webview3\.2-[0-9]') ||
+    { echo "This release offers no libwxgtk-webview3.2-dev" >&2; return 1; }
+  engine=$(depends_of "$library" | grep -o -m1 '^libwebkit2gtk-4\.[0-9]') ||
+    { echo "$library links no WebKitGTK engine this script knows" >&2; return 1; }
+  echo "$engine-dev"
+}
+
+# The sanitizer and fuzzer runtime of the release's clang.
+clang_runtime() {
+  local major
+  major=$(depends_of clang | grep -o -m1 '^clang-[0-9]\+' | cut -d- -f2) ||
+    { echo "This release offers no clang" >&2; return 1; }
+  echo "libclang-rt-$major-dev"
+}
+
+mapfile -t listed < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
+wanted=()
+for line in "${listed[@]}"; do wanted+=("$(pick "$line")"); done
+wanted+=("$(engine_dev)" "$(clang_runtime)")
+
+missing=()
+for pkg in "${wanted[@]}"; do installed "$pkg" || missing+=("$pkg"); done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+echo "Installing Debian packages: ${missing[*]}"
+refresh_lists
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

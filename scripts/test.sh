@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the core tests, then the sanitizer build of the core, then the GUI tests
-# (under a virtual X server when there is no display).
+# Runs every test: the core tests, then the GUI tests (under a virtual X server when there is no
+# display), then the sanitizer build of the core, and in CI the fuzz targets.
+# QUORVEL_TEST_SCOPE=release stops after the GUI tests: what a second release must prove is that the
+# program builds, passes and packages there; the sanitizers judge the same core code on either.
 set -euo pipefail
 build=${1:-build}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +30,10 @@ ctest --test-dir "$build" --output-on-failure -j2 -LE gui
 phase_done "core tests"
 run_ctest "$build" -L gui
 phase_done "GUI tests"
+
+if [[ "${QUORVEL_TEST_SCOPE:-}" == release ]]; then
+  exit 0
+fi
 
 # The core again under AddressSanitizer and UndefinedBehaviorSanitizer. Built as one source per target
 # (a unity build): the instrumented compile is the longest step of a run, and this halves it.

@@ -34,9 +34,25 @@ deb="$work/cpack/quorvel-search_${version}_amd64.deb"
 [[ -f "$deb" ]] || fail "no $(basename "$deb") among: $(ls "$work/cpack")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in "bubblewrap" "xdg-dbus-proxy" "fonts-noto-cjk | fonts-wqy-microhei" "libc6 (" "libwebkit2gtk-4.0-37 (" \
-  "libwxgtk3.2-1 (" "libwxgtk-webview3.2-1 (" "wx3.2-i18n"; do
+for wanted in "bubblewrap" "xdg-dbus-proxy" "fonts-noto-cjk | fonts-wqy-microhei" "wx3.2-i18n"; do
   [[ ", $depends," == *", $wanted"* ]] || fail "the package does not depend on '$wanted'"
+done
+# The package that holds a library: dpkg knows it under /lib or /usr/lib, by its link's name or its own.
+package_of() {
+  local name
+  for name in "$1" "${1/#\/lib\//\/usr\/lib\/}" "${1/#\/usr\/lib\//\/lib\/}" "$(readlink -f "$1")"; do
+    dpkg -S "$name" 2>/dev/null | head -n 1 | cut -d: -f1 | grep . && return 0
+  done
+  return 1
+}
+# The libraries the program links, whatever this release names their packages (libwebkit2gtk-4.0-37
+# on Debian 12, libwebkit2gtk-4.1-0 on Debian 13): each package that holds one is a versioned
+# dependency.
+for library in libc.so libwebkit2gtk-4 libwx_gtk3u_core libwx_gtk3u_webview; do
+  path=$(ldd "$build/app/quorvel-search" | awk -v name="$library" 'index($1, name) == 1 { print $3; exit }')
+  [[ -n "$path" ]] || fail "the program does not link $library"
+  owner=$(package_of "$path") || fail "no package holds $path"
+  [[ ", $depends," == *", $owner ("* ]] || fail "the package does not depend on $owner (for $path)"
 done
 lintian_status=0
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
