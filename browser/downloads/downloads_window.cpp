@@ -44,10 +44,10 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   row->Add(texts, wxSizerFlags(1).CentreVertical());
   row->Add(button_, wxSizerFlags().CentreVertical().Border(wxLEFT, FromDIP(8)));
   SetSizer(row);
-  Refresh(false);
+  UpdateFromDownload(false);
 }
 
-void DownloadRow::Refresh(bool sample_rate) {
+void DownloadRow::UpdateFromDownload(bool sample_rate) {
   if (download_.GetState() != Download::State::kEnded) {
     const std::uint64_t received = download_.Received();
     if (sample_rate) rate_.Add(download_.Elapsed(), received);
@@ -130,7 +130,7 @@ void DownloadsWindow::ShowDownload(Download& download) {
     }
     Raise();
   } else {
-    (*row)->Refresh(false);
+    (*row)->UpdateFromDownload(false);
   }
   const bool running = std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) {
     return r->GetDownload().GetState() != Download::State::kEnded;
@@ -142,7 +142,7 @@ void DownloadsWindow::OnTick(wxTimerEvent&) {
   bool running = false;
   for (DownloadRow* row : rows_) {
     if (row->GetDownload().GetState() == Download::State::kEnded) continue;
-    row->Refresh(true);
+    row->UpdateFromDownload(true);
     running = true;
   }
   if (!running) timer_.Stop();

@@ -24,8 +24,9 @@ class DownloadRow : public wxPanel {
  public:
   DownloadRow(wxWindow* parent, Download& download);
 
-  // Reads the download's state again; `now` samples the rate.
-  void Refresh(bool sample_rate);
+  // Reads the download's state again; `sample_rate` adds a sample to the rate. Not named Refresh,
+  // which would hide the window's own repaint.
+  void UpdateFromDownload(bool sample_rate);
   Download& GetDownload() const { return download_; }
   wxString Status() const;
   wxButton* Button() const { return button_; }
