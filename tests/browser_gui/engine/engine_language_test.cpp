@@ -76,11 +76,13 @@ TEST(EngineLanguage, SignInDialogSpeaksTheUsersLanguage) {
     const char* language;  // LANGUAGE, the user's preferred languages
     const char* sign_in;   // the sign-in dialog's button that signs in
   };
-  // C.UTF-8 is on every system; with it, the preferred languages choose the translation. The plain C
-  // locale means no translation at all.
+  // The plain C locale means no translation at all. The C library reads the preferred languages only
+  // over a real locale: Debian 13's no longer does over C.UTF-8, so the cases use installed locales
+  // (locales-all), as a desktop session sets them.
   const Case cases[] = {
       {"no language chosen", "C", nullptr, "_Authenticate"},
-      {"Chinese chosen", "C.UTF-8", "zh_CN", "验证(_A)"},
+      {"a Chinese session", "zh_CN.UTF-8", nullptr, "验证(_A)"},
+      {"Chinese preferred in an English session", "en_US.UTF-8", "zh_CN", "验证(_A)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
