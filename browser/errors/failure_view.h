@@ -21,6 +21,7 @@ void ShowFailurePages(WebKitWebView* view);
 
 // Shows the program's page for a page whose process ended (ChooseEndedPage) in a view prepared with
 // ShowFailurePages, naming `address`; its Retry opens that address again.
-void ShowEndedPage(WebKitWebView* view, int termination_reason, const char* address);
+void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
+                   const char* address);
 
 }  // namespace quorvel

@@ -37,6 +37,9 @@ struct PageState {
   guint rescue_timer = 0;
 
   bool user_waits = false;  // the user chose to wait for the page while it does not answer
+  // The program is ending the page's process for this view's page (Stop page, a rescue, the window
+  // closing); the other views that process held lose their pages to it.
+  bool ending_process = false;
 
   LeaveInquiry* inquiry = nullptr;  // while the program's close asks the page
 };

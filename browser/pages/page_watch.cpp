@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "browser/errors/failure_view.h"
 #include "browser/pages/leave_question.h"
@@ -31,6 +32,12 @@ void UpdateStopOffer(PageState& state) {
   bar->Offer(OfferToStop(webkit_web_view_get_is_web_process_responsive(state.view), state.had_page,
                          state.load_pending, state.user_waits),
              gtk_widget_has_focus(page), [page] { gtk_widget_grab_focus(page); });
+}
+
+// Ends the process of the view's page, which also holds the pages of the views related to it.
+void EndProcessFor(PageState& state) {
+  state.ending_process = true;
+  webkit_web_view_terminate_web_process(state.view);
 }
 
 void StopRescueTimer(PageState& state) {
@@ -61,7 +68,7 @@ void CheckPendingLoad(PageState& state) {
       break;
     case PageRescue::EndProcess:
       state.rescuing = true;
-      webkit_web_view_terminate_web_process(state.view);
+      EndProcessFor(state);
       break;
   }
 }
@@ -114,6 +121,7 @@ void OnResponsiveChanged(WebKitWebView* view, GParamSpec*, PageState* state) {
 }
 
 void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, PageState* state) {
+  const bool ended_for_this_page = std::exchange(state->ending_process, false);
   state->had_page = false;
   // The page's dialogs went with it.
   DismissDialogs(*state);
@@ -135,6 +143,7 @@ void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason 
   struct Ended {
     WebKitWebView* view;
     WebKitWebProcessTerminationReason reason;
+    bool ended_for_this_page;
     std::string address;  // the engine forgets it once the report is over
   };
   g_idle_add_full(
@@ -143,10 +152,10 @@ void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason 
         const auto* ended = static_cast<Ended*>(data);
         const PageState* state = StateOf(ended->view);
         if (state && !state->load_pending && gtk_widget_get_parent(GTK_WIDGET(ended->view)))
-          ShowEndedPage(ended->view, ended->reason, ended->address.c_str());
+          ShowEndedPage(ended->view, ended->reason, ended->ended_for_this_page, ended->address.c_str());
         return G_SOURCE_REMOVE;
       },
-      new Ended{WEBKIT_WEB_VIEW(g_object_ref(view)), reason, uri ? uri : ""},
+      new Ended{WEBKIT_WEB_VIEW(g_object_ref(view)), reason, ended_for_this_page, uri ? uri : ""},
       [](gpointer data) {
         auto* ended = static_cast<Ended*>(data);
         g_object_unref(ended->view);
@@ -192,7 +201,7 @@ void WatchPage(WebKitWebView* view, wxWindow* page_host) {
       page_host,
       [state] {
         state->user_waits = false;
-        webkit_web_view_terminate_web_process(state->view);
+        EndProcessFor(*state);
       },
       [state] {
         state->user_waits = true;
@@ -229,8 +238,7 @@ void LeavePageOfClosingWindow(WebKitWebView* view) {
   // Whatever the page asks from here on is answered at once: its window is going.
   state->dialogs.leaving = true;
   DismissDialogs(*state);
-  if (state->had_page && !webkit_web_view_get_is_web_process_responsive(view))
-    webkit_web_view_terminate_web_process(view);
+  if (state->had_page && !webkit_web_view_get_is_web_process_responsive(view)) EndProcessFor(*state);
 }
 
 }  // namespace quorvel

@@ -57,6 +57,8 @@ class PageWatchTest : public ::testing::Test {
                                    "await new Promise(r => setTimeout(r, 20)); } })();")},
       {"/alert-loop.html", LaterScript("Alert loop", "for (let i = 1; ; i++) alert('Again ' + i);")},
       {"/opener.html", ButtonPage("Opener", "window.open('/alert-loop.html', '', 'width=400,height=300')")},
+      {"/open-forever.html",
+       ButtonPage("Opener", "window.open('/forever.html', '', 'width=400,height=300')")},
   }};
 
   bool Requested(const std::string& path) {
@@ -205,6 +207,45 @@ TEST_F(PageWatchTest, ClosingAWindowWhosePageShowsDialogsGoesAtOnceAndTakesTheDi
   // that process: the next entry still opens.
   window.Pane().NavigateTo(server_.Url("/next.html"));
   EXPECT_TRUE(window.WaitForTitle("Next page", 10000)) << window.Title();
+}
+
+// The opened window's page and the pane's share a process: stopping the one that does not answer ends
+// both, and each says what happened to it.
+TEST_F(PageWatchTest, StoppingAPageTellsTheWindowsSharingItsProcessWhatHappenedToThem) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/open-forever.html"));
+  ASSERT_TRUE(window.WaitForTitle("Opener"));
+  ASSERT_TRUE(ClickElement(PaneView(window), "go"));
+  BrowserWindow* opened = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* browser = dynamic_cast<BrowserWindow*>(top);
+      if (browser && browser->IsShown() && TitleOf(browser->View()) == "Forever") opened = browser;
+    }
+    return opened != nullptr;
+  })) << "the page opened no window";
+  wxWeakRef<wxWindow> alive(opened);
+  ASSERT_TRUE(ClickElement(opened->View(), "go"));
+  wxWindow* bar = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return alive && (bar = ShownStopBar(*opened)) != nullptr; }, 8000))
+      << "no offer to stop the opened window's page";
+  auto* stop = wxWindow::FindWindowByName("stop-page", bar);
+  ASSERT_NE(stop, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == stop; }, 3000))
+      << "Stop page has not the keyboard";
+  ASSERT_TRUE(Xdotool("key Return"));
+
+  const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+  ASSERT_TRUE(WaitForTitleOf(opened->View(), "This page was stopped")) << TitleOf(opened->View());
+  EXPECT_EQ(ElementText(opened->View(), "explanation"),
+            "The page from " + host + " was not responding and was stopped.");
+  ASSERT_TRUE(window.WaitForTitle("This page was stopped")) << window.Title();
+  EXPECT_EQ(
+      ElementText(PaneView(window), "explanation"),
+      "The page from " + host + " was stopped because another page in the same process stopped responding.");
+  EXPECT_EQ(ElementText(PaneView(window), "address"), server_.Url("/open-forever.html"));
+  ASSERT_TRUE(alive);
+  opened->Close();
 }
 
 }  // namespace
