@@ -165,6 +165,11 @@ void ShowFailurePages(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
 }
 
+bool FailurePageOnItsWay(WebKitWebView* view) {
+  const auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  return state && state->loading_page;
+}
+
 void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
                    const char* address) {
   auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));

@@ -24,4 +24,9 @@ void ShowFailurePages(WebKitWebView* view);
 void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
                    const char* address);
 
+// Whether the program's page has been handed to the engine and has not committed yet. The engine
+// passes it to the page's process only after a round trip through its network process, so a load
+// asked for after it can reach the process first, and be replaced by it.
+bool FailurePageOnItsWay(WebKitWebView* view);
+
 }  // namespace quorvel

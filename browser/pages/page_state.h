@@ -30,6 +30,7 @@ struct PageState {
   // A load the user asked for, until it commits.
   bool load_pending = false;
   bool load_started = false;
+  bool load_held = false;  // waits for the program's page asked for before it to commit first
   gint64 requested_at_us = 0;
   std::function<void()> load_again;  // asks for the load once more, after its process was ended
   bool rescuing = false;             // the process is being ended for the load

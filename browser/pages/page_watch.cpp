@@ -48,8 +48,15 @@ void StopRescueTimer(PageState& state) {
 void EndLoadWatch(PageState& state) {
   StopRescueTimer(state);
   state.load_pending = false;
+  state.load_held = false;
   state.load_again = nullptr;
   state.dialogs.leaving = false;
+}
+
+void AskForHeldLoad(PageState& state) {
+  state.load_held = false;
+  state.requested_at_us = g_get_monotonic_time();
+  if (state.load_again) state.load_again();
 }
 
 void CheckPendingLoad(PageState& state) {
@@ -60,8 +67,12 @@ void CheckPendingLoad(PageState& state) {
   situation.waited_ms = static_cast<unsigned>((g_get_monotonic_time() - state.requested_at_us) / 1000);
   situation.responsive = webkit_web_view_get_is_web_process_responsive(state.view);
   situation.dialog_open = !state.open_dialogs.empty();
+  situation.held = state.load_held;
   switch (DecideRescue(situation)) {
     case PageRescue::Nothing:
+      break;
+    case PageRescue::LoadNow:
+      AskForHeldLoad(state);
       break;
     case PageRescue::DismissDialogs:
       DismissDialogs(state);
@@ -87,19 +98,28 @@ void StartLoad(PageState& state) {
         &state);
   }
   UpdateStopOffer(state);
-  if (state.load_again) state.load_again();
+  // The program's page asked for before this load (the page saying the process ended, a failed load's
+  // page) takes a longer way to the page's process and would replace the load the user asked for
+  // after it: the load is asked for once that page has committed.
+  state.load_held = FailurePageOnItsWay(state.view);
+  if (!state.load_held && state.load_again) state.load_again();
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, PageState* state) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      if (state->load_pending) state->load_started = true;
+      if (state->load_pending && !state->load_held) state->load_started = true;
       break;
     case WEBKIT_LOAD_COMMITTED:
       // A new page: its own dialogs count afresh, and it may show them again.
       state->had_page = true;
       state->dialogs = DialogHistory{};
       state->user_waits = false;
+      // The program's page the load waited for: now the load.
+      if (state->load_held) {
+        AskForHeldLoad(*state);
+        break;
+      }
       EndLoadWatch(*state);
       UpdateStopOffer(*state);
       break;
