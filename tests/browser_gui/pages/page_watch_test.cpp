@@ -51,11 +51,18 @@ class PageWatchTest : public ::testing::Test {
                                 "const end = Date.now() + 9000; while (Date.now() < end) {} "
                                 "document.title = 'Answering again';")},
       {"/forever.html", ButtonPage("Forever", "while (true) {}")},
+      // From the fifth alert on, by when the user has silenced the page, it asks a question too.
       {"/alerts.html", LaterScript("Alerts",
                                    "(async () => { for (let i = 1; ; i++) { alert('Alert ' + i); "
-                                   "document.title = 'After ' + i; "
+                                   "document.title = 'After ' + i + "
+                                   "(i > 4 ? (confirm('Sure?') ? ' confirmed' : ' cancelled') : ''); "
                                    "await new Promise(r => setTimeout(r, 20)); } })();")},
       {"/alert-loop.html", LaterScript("Alert loop", "for (let i = 1; ; i++) alert('Again ' + i);")},
+      // Asks for /confirmed whenever a question is answered OK.
+      {"/confirm-loop.html", LaterScript("Confirm loop",
+                                         "for (let i = 1; ; i++) if (confirm('Again ' + i)) { "
+                                         "const request = new XMLHttpRequest(); "
+                                         "request.open('GET', '/confirmed', false); request.send(); }")},
       {"/opener.html", ButtonPage("Opener", "window.open('/alert-loop.html', '', 'width=400,height=300')")},
       {"/open-forever.html",
        ButtonPage("Opener", "window.open('/forever.html', '', 'width=400,height=300')")},
@@ -170,8 +177,9 @@ TEST_F(PageWatchTest, AfterThreeDialogsThePageCanBeSilencedAndTheNextEntryStillO
     ASSERT_TRUE(Xdotool("key Return"));
     ASSERT_TRUE(window.WaitForTitle("After " + std::to_string(i)));
   }
-  // The loop went on without another dialog.
-  EXPECT_TRUE(window.WaitForTitle("After 40")) << window.Title();
+  // The loop went on without another dialog, and its questions were answered Cancel: no consent was
+  // given in the user's name.
+  EXPECT_TRUE(window.WaitForTitle("After 40 cancelled")) << window.Title();
   EXPECT_EQ(ShownScriptDialog(), nullptr);
   window.Pane().NavigateTo(server_.Url("/next.html"));
   EXPECT_TRUE(window.WaitForTitle("Next page")) << window.Title();
@@ -179,7 +187,7 @@ TEST_F(PageWatchTest, AfterThreeDialogsThePageCanBeSilencedAndTheNextEntryStillO
 
 TEST_F(PageWatchTest, ANewEntryOpensWhileThePageIsStillShowingDialogs) {
   PaneWindow window;
-  window.Pane().NavigateTo(server_.Url("/alert-loop.html"));
+  window.Pane().NavigateTo(server_.Url("/confirm-loop.html"));
   ASSERT_TRUE(
       RunUntil([&] { return ShownScriptDialog() && DialogMessage(ShownScriptDialog()) == "Again 1"; }));
   const auto asked = Clock::now();
@@ -187,6 +195,8 @@ TEST_F(PageWatchTest, ANewEntryOpensWhileThePageIsStillShowingDialogs) {
   EXPECT_TRUE(window.WaitForTitle("Next page", 10000)) << window.Title();
   std::printf("the next entry showed %d s after it was asked for\n", SecondsSince(asked));
   EXPECT_EQ(ShownScriptDialog(), nullptr) << "the old page's dialog stayed";
+  // The questions it asked while being left were answered Cancel.
+  EXPECT_FALSE(Requested("/confirmed")) << "a question of the page left was answered OK";
 }
 
 TEST_F(PageWatchTest, ClosingAWindowWhosePageShowsDialogsGoesAtOnceAndTakesTheDialogs) {
