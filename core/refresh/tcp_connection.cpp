@@ -134,10 +134,10 @@ ConnectResult ConnectTcp(const std::string& host, std::uint16_t port, std::chron
   while (Clock::now() < deadline) {
     // The next address is tried once the last one has had its time to itself, or has failed.
     if (next < addresses.size() && (attempts.empty() || Clock::now() >= next_at)) {
-      if (ConnectResult at_once = attempts.Start(addresses[next++], port);
-          at_once.failure != ConnectFailure::kNone)
-        failure = std::move(at_once);
-      next_at = Clock::now() + kNextAttemptAfter;
+      ConnectResult at_once = attempts.Start(addresses[next++], port);
+      const bool failed_at_once = at_once.failure != ConnectFailure::kNone;
+      if (failed_at_once) failure = std::move(at_once);
+      next_at = failed_at_once ? Clock::now() : Clock::now() + kNextAttemptAfter;
       continue;
     }
     if (attempts.empty()) return failure;
