@@ -80,12 +80,12 @@ FailurePage ChooseFailurePage(std::string_view domain, int code, std::string_vie
   return FailurePage::Other;
 }
 
-FailurePage ChooseEndedPage(int reason) {
+FailurePage ChooseEndedPage(int reason, bool ended_for_this_page) {
   switch (reason) {
     case 1:  // WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
       return FailurePage::TooMuchMemory;
     case 2:  // WEBKIT_WEB_PROCESS_TERMINATED_BY_API
-      return FailurePage::Stopped;
+      return ended_for_this_page ? FailurePage::Stopped : FailurePage::StoppedWithAnother;
     default:  // WEBKIT_WEB_PROCESS_CRASHED, and any reason a later engine adds
       return FailurePage::Crashed;
   }
@@ -134,6 +134,12 @@ FailureWords DescribeFailure(FailurePage page, std::string_view host) {
     case FailurePage::Stopped:
       return {Translate("This page was stopped"),
               FillIn(Translate("The page from %s was not responding and was stopped."), {name}),
+              Translate("Retry to open it again.")};
+    case FailurePage::StoppedWithAnother:
+      return {Translate("This page was stopped"),
+              FillIn(Translate("The page from %s was stopped because another page in the same process "
+                               "stopped responding."),
+                     {name}),
               Translate("Retry to open it again.")};
     case FailurePage::Crashed:
       return {Translate("This page crashed"),

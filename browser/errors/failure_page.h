@@ -8,8 +8,9 @@ namespace quorvel {
 
 // What the program's page says about a load that failed. `None` is a load that was stopped (by the
 // user, by a newer load, by a download or a refused address): it is no failure and gets no page.
-// The last three are a page whose process ended under it: stopped by the user, crashed, or ended by
-// the engine for using more memory than a page may.
+// The last four are a page whose process ended under it: stopped (this page did not answer), stopped
+// with another page of the same process that did not answer, crashed, or ended by the engine for
+// using more memory than a page may.
 enum class FailurePage {
   None,
   NotFound,
@@ -19,6 +20,7 @@ enum class FailurePage {
   Certificate,
   Other,
   Stopped,
+  StoppedWithAnother,
   Crashed,
   TooMuchMemory
 };
@@ -33,8 +35,10 @@ FailurePage ChooseFailurePage(std::string_view domain, int code, std::string_vie
                               std::string_view local_timed_out = {});
 
 // The page for a page process that ended, by the engine's reason (WebKitWebProcessTerminationReason:
-// 0 crashed, 1 exceeded the memory limit, 2 ended by the program).
-FailurePage ChooseEndedPage(int reason);
+// 0 crashed, 1 exceeded the memory limit, 2 ended by the program). The program ends a process for one
+// view's page (`ended_for_this_page`); the other views it held (windows that page opened, or the one
+// that opened it) lose their pages with it.
+FailurePage ChooseEndedPage(int reason, bool ended_for_this_page);
 
 // The certificate's problems as GTlsCertificateFlags reports them, one plain sentence each in the
 // user's language, in a fixed order; a certificate with no known flag still gets one sentence.

@@ -165,11 +165,17 @@ void ShowFailurePages(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
 }
 
-void ShowEndedPage(WebKitWebView* view, int termination_reason, const char* address) {
+bool FailurePageOnItsWay(WebKitWebView* view) {
+  const auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  return state && state->loading_page;
+}
+
+void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
+                   const char* address) {
   auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
   if (!state) return;
-  ShowPage(view, *state, ChooseEndedPage(termination_reason), address ? address : "about:blank", nullptr,
-           nullptr, 0);
+  ShowPage(view, *state, ChooseEndedPage(termination_reason, ended_for_this_page),
+           address ? address : "about:blank", nullptr, nullptr, 0);
 }
 
 }  // namespace quorvel

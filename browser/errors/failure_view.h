@@ -21,6 +21,12 @@ void ShowFailurePages(WebKitWebView* view);
 
 // Shows the program's page for a page whose process ended (ChooseEndedPage) in a view prepared with
 // ShowFailurePages, naming `address`; its Retry opens that address again.
-void ShowEndedPage(WebKitWebView* view, int termination_reason, const char* address);
+void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
+                   const char* address);
+
+// Whether the program's page has been handed to the engine and has not committed yet. The engine
+// passes it to the page's process only after a round trip through its network process, so a load
+// asked for after it can reach the process first, and be replaced by it.
+bool FailurePageOnItsWay(WebKitWebView* view);
 
 }  // namespace quorvel

@@ -4,6 +4,9 @@ namespace quorvel {
 
 PageRescue DecideRescue(const PageSituation& situation) {
   if (!situation.load_pending) return PageRescue::Nothing;
+  // Not asked for yet: the page before it is the program's own, in a process that answers.
+  if (situation.held)
+    return situation.waited_ms >= kHoldBehindProgramPageMs ? PageRescue::LoadNow : PageRescue::Nothing;
   if (situation.dialog_open) return PageRescue::DismissDialogs;
   // Without a page before, the process is starting for this load, which on a busy machine takes
   // seconds: ending it would only start it again.

@@ -9,6 +9,9 @@ namespace quorvel {
 // process is ended. The engine itself reports a process as not answering after about 3 s.
 constexpr unsigned kEndUnansweringAfterMs = 1000;
 constexpr unsigned kEndUnstartedAfterMs = 4000;
+// How long a load waits for the program's page that was on its way before it (ShowEndedPage, a failed
+// load's page) to commit, should the engine never commit it.
+constexpr unsigned kHoldBehindProgramPageMs = 1000;
 
 // The view as a load the user asked for sees it.
 struct PageSituation {
@@ -18,12 +21,14 @@ struct PageSituation {
   unsigned waited_ms = 0;     // since the load was asked for
   bool responsive = true;     // WebKitWebView:is-web-process-responsive
   bool dialog_open = false;   // a script dialog of the old page is waiting for its answer
+  bool held = false;          // the load waits for the program's page on its way before it
 };
 
 enum class PageRescue {
   Nothing,         // wait: the load goes its way
   DismissDialogs,  // answer the old page's dialogs, which stand before the new page
   EndProcess,      // end the page's process and ask for the load again
+  LoadNow,         // ask for the held load without waiting any longer
 };
 PageRescue DecideRescue(const PageSituation& situation);
 

@@ -30,6 +30,7 @@ struct PageState {
   // A load the user asked for, until it commits.
   bool load_pending = false;
   bool load_started = false;
+  bool load_held = false;  // waits for the program's page asked for before it to commit first
   gint64 requested_at_us = 0;
   std::function<void()> load_again;  // asks for the load once more, after its process was ended
   bool rescuing = false;             // the process is being ended for the load
@@ -37,6 +38,9 @@ struct PageState {
   guint rescue_timer = 0;
 
   bool user_waits = false;  // the user chose to wait for the page while it does not answer
+  // The program is ending the page's process for this view's page (Stop page, a rescue, the window
+  // closing); the other views that process held lose their pages to it.
+  bool ending_process = false;
 
   LeaveInquiry* inquiry = nullptr;  // while the program's close asks the page
 };

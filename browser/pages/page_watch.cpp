@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "browser/errors/failure_view.h"
 #include "browser/pages/leave_question.h"
@@ -33,6 +34,12 @@ void UpdateStopOffer(PageState& state) {
              gtk_widget_has_focus(page), [page] { gtk_widget_grab_focus(page); });
 }
 
+// Ends the process of the view's page, which also holds the pages of the views related to it.
+void EndProcessFor(PageState& state) {
+  state.ending_process = true;
+  webkit_web_view_terminate_web_process(state.view);
+}
+
 void StopRescueTimer(PageState& state) {
   if (state.rescue_timer) g_source_remove(state.rescue_timer);
   state.rescue_timer = 0;
@@ -41,8 +48,15 @@ void StopRescueTimer(PageState& state) {
 void EndLoadWatch(PageState& state) {
   StopRescueTimer(state);
   state.load_pending = false;
+  state.load_held = false;
   state.load_again = nullptr;
   state.dialogs.leaving = false;
+}
+
+void AskForHeldLoad(PageState& state) {
+  state.load_held = false;
+  state.requested_at_us = g_get_monotonic_time();
+  if (state.load_again) state.load_again();
 }
 
 void CheckPendingLoad(PageState& state) {
@@ -53,15 +67,19 @@ void CheckPendingLoad(PageState& state) {
   situation.waited_ms = static_cast<unsigned>((g_get_monotonic_time() - state.requested_at_us) / 1000);
   situation.responsive = webkit_web_view_get_is_web_process_responsive(state.view);
   situation.dialog_open = !state.open_dialogs.empty();
+  situation.held = state.load_held;
   switch (DecideRescue(situation)) {
     case PageRescue::Nothing:
+      break;
+    case PageRescue::LoadNow:
+      AskForHeldLoad(state);
       break;
     case PageRescue::DismissDialogs:
       DismissDialogs(state);
       break;
     case PageRescue::EndProcess:
       state.rescuing = true;
-      webkit_web_view_terminate_web_process(state.view);
+      EndProcessFor(state);
       break;
   }
 }
@@ -80,19 +98,28 @@ void StartLoad(PageState& state) {
         &state);
   }
   UpdateStopOffer(state);
-  if (state.load_again) state.load_again();
+  // The program's page asked for before this load (the page saying the process ended, a failed load's
+  // page) takes a longer way to the page's process and would replace the load the user asked for
+  // after it: the load is asked for once that page has committed.
+  state.load_held = FailurePageOnItsWay(state.view);
+  if (!state.load_held && state.load_again) state.load_again();
 }
 
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, PageState* state) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      if (state->load_pending) state->load_started = true;
+      if (state->load_pending && !state->load_held) state->load_started = true;
       break;
     case WEBKIT_LOAD_COMMITTED:
       // A new page: its own dialogs count afresh, and it may show them again.
       state->had_page = true;
       state->dialogs = DialogHistory{};
       state->user_waits = false;
+      // The program's page the load waited for: now the load.
+      if (state->load_held) {
+        AskForHeldLoad(*state);
+        break;
+      }
       EndLoadWatch(*state);
       UpdateStopOffer(*state);
       break;
@@ -114,6 +141,7 @@ void OnResponsiveChanged(WebKitWebView* view, GParamSpec*, PageState* state) {
 }
 
 void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, PageState* state) {
+  const bool ended_for_this_page = std::exchange(state->ending_process, false);
   state->had_page = false;
   // The page's dialogs went with it.
   DismissDialogs(*state);
@@ -135,6 +163,7 @@ void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason 
   struct Ended {
     WebKitWebView* view;
     WebKitWebProcessTerminationReason reason;
+    bool ended_for_this_page;
     std::string address;  // the engine forgets it once the report is over
   };
   g_idle_add_full(
@@ -143,10 +172,10 @@ void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason 
         const auto* ended = static_cast<Ended*>(data);
         const PageState* state = StateOf(ended->view);
         if (state && !state->load_pending && gtk_widget_get_parent(GTK_WIDGET(ended->view)))
-          ShowEndedPage(ended->view, ended->reason, ended->address.c_str());
+          ShowEndedPage(ended->view, ended->reason, ended->ended_for_this_page, ended->address.c_str());
         return G_SOURCE_REMOVE;
       },
-      new Ended{WEBKIT_WEB_VIEW(g_object_ref(view)), reason, uri ? uri : ""},
+      new Ended{WEBKIT_WEB_VIEW(g_object_ref(view)), reason, ended_for_this_page, uri ? uri : ""},
       [](gpointer data) {
         auto* ended = static_cast<Ended*>(data);
         g_object_unref(ended->view);
@@ -192,7 +221,7 @@ void WatchPage(WebKitWebView* view, wxWindow* page_host) {
       page_host,
       [state] {
         state->user_waits = false;
-        webkit_web_view_terminate_web_process(state->view);
+        EndProcessFor(*state);
       },
       [state] {
         state->user_waits = true;
@@ -229,8 +258,7 @@ void LeavePageOfClosingWindow(WebKitWebView* view) {
   // Whatever the page asks from here on is answered at once: its window is going.
   state->dialogs.leaving = true;
   DismissDialogs(*state);
-  if (state->had_page && !webkit_web_view_get_is_web_process_responsive(view))
-    webkit_web_view_terminate_web_process(view);
+  if (state->had_page && !webkit_web_view_get_is_web_process_responsive(view)) EndProcessFor(*state);
 }
 
 }  // namespace quorvel

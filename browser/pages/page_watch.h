@@ -21,7 +21,8 @@ namespace quorvel {
 void WatchPage(WebKitWebView* view, wxWindow* page_host);
 
 // Runs `load`, a load of the user's in a watched view, and runs it again should the old page's process
-// have to be ended for it.
+// have to be ended for it. The program's own page, when one is still on its way to the engine (the
+// page saying the process ended, shown just before), commits first: `load` runs once it has.
 void LoadForUser(WebKitWebView* view, std::function<void()> load);
 
 // The user closes the view's window: its page's dialogs are dismissed, and a process that does not

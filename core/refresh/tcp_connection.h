@@ -12,7 +12,7 @@ namespace quorvel {
 
 enum class ConnectFailure {
   kNone,
-  kUnresolved,  // the name has no IPv4 address
+  kUnresolved,  // the name has no address, or none came within the limit
   kNoSocket,    // the system gave no socket
   kRefused,     // the server refused the connection
   kTimedOut,    // not established within the limit
@@ -27,9 +27,10 @@ struct ConnectResult {
   std::string detail;  // a short English description of the failure
 };
 
-// Resolves `host` to its first IPv4 address (with no limit but the system resolver's own) and connects
-// to that address alone, waiting at most `limit` for the connection. A refusal or any other failure is
-// taken as soon as the system reports it.
+// Looks `host` up and connects to it, all within `limit`: every address the name has is tried, IPv6
+// and IPv4 in turn, the next one once the last has had a quarter of a second to itself or has failed,
+// and the first connection made is kept. Once every address has failed, the refresh takes the last
+// failure the system reported at once (a refusal first of all), without waiting out the limit.
 ConnectResult ConnectTcp(const std::string& host, std::uint16_t port, std::chrono::milliseconds limit);
 
 // One open TCP connection; closed when destroyed. Every wait is bounded by the caller.

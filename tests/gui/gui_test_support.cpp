@@ -59,6 +59,9 @@ LoopbackPublisher::LoopbackPublisher(std::string list_answer)
     : LoopbackPublisher(
           std::map<std::string, std::string>{{"/sf_html/Website_sffb.txt", std::move(list_answer)}}) {}
 
+LoopbackPublisher::LoopbackPublisher(test_support::ServerScript list_script)
+    : LoopbackHttpServer(Routes{{"/sf_html/Website_sffb.txt", std::move(list_script)}}, PublisherPort()) {}
+
 LoopbackPublisher::LoopbackPublisher(const std::map<std::string, std::string>& answers)
     : LoopbackHttpServer(AnswersAndClose(answers), PublisherPort()) {}
 

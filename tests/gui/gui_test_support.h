@@ -46,6 +46,8 @@ class LoopbackPublisher : public test_support::LoopbackHttpServer {
  public:
   // Serves the list at its place in the page folder.
   explicit LoopbackPublisher(std::string list_answer);
+  // Plays `list_script` for the list.
+  explicit LoopbackPublisher(test_support::ServerScript list_script);
   explicit LoopbackPublisher(const std::map<std::string, std::string>& answers);
   int Requests() const { return static_cast<int>(RequestedPaths().size()); }
 };

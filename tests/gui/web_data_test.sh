@@ -128,12 +128,17 @@ echo "ok: a lasting cookie and a local storage item survive a restart, a session
 for folder in .local/share/quorvel-search .local/share/quorvel-search/web .cache/quorvel-search; do
   [[ $(mode_of "$home/$folder") == 700 ]] || fail "$folder has mode $(mode_of "$home/$folder"), not 700"
 done
-[[ -s "$home/.local/share/quorvel-search/web/cookies.sqlite" ]] || fail "no cookie store in the web folder"
+store="$home/.local/share/quorvel-search/web/cookies.sqlite"
+[[ -s "$store" ]] || fail "no cookie store in the web folder"
+# An SQLite database, which two copies at once share under its locks; the engine's text store would
+# rewrite the whole file under the other copy. The lasting cookie is in it, by its name.
+head -c 16 "$store" | cmp -s - <(printf 'SQLite format 3\0') || fail "the cookie store is no SQLite database"
+grep -aq 'keep' "$store" || fail "the lasting cookie is not in the cookie store"
 [[ ! -e "$home/.local/share/quorvel-search/localstorage" ]] || fail "local storage outside the web folder"
 for run in first second; do
   if grep -q "web data" "$work/$run.err"; then fail "the $run start said: $(cat "$work/$run.err")"; fi
 done
-echo "ok: the data folder, its web folder and the cache folder are 0700, the cookies in web/cookies.sqlite"
+echo "ok: the data folder, its web folder and the cache folder are 0700, the cookies in an SQLite database at web/cookies.sqlite"
 
 # 2. Two copies at once: both engines hold the store open before either page keeps its cookie.
 serve_list a

@@ -1,18 +1,24 @@
 // The window as a user meets it at start-up: what the lists hold, which tab is active,
-// what the error box says, and that every record lives exactly as long as the window.
+// what the error box says, that the list's folder is held while the list is fetched and read, and
+// that every record lives exactly as long as the window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <wx/eventfilter.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/toplevel.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "app/UMain.h"
 #include "app/error_box.h"
 #include "core/builtin/builtin_content.h"
 #include "core/common/gbk_text.h"
+#include "core/common/list_file_place.h"
 #include "core/sitelist/site_entry.h"
 #include "tests/gui/gui_test_support.h"
 
@@ -76,6 +82,51 @@ TEST_F(WindowStartup, AServedListFillsBothTabsInFileOrder) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(FieldText(record->Url), "c.example");
   EXPECT_EQ(record->Access, 1);
+  ASSERT_TRUE(CloseAndWaitUntilGone(window));
+}
+
+// Whether another start could take the list file's folder now: a lock on a handle of its own.
+bool ListFolderFree() {
+  const int fd = ::open(ListFileDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+// Each entry the lists take, as the toolkit reports it, and whether the folder was free then.
+class EntriesAppended : public wxEventFilter {
+ public:
+  EntriesAppended() { wxEvtHandler::AddFilter(this); }
+  ~EntriesAppended() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_LIST_INSERT_ITEM) {
+      ++appended;
+      if (ListFolderFree()) ++while_free;
+    }
+    return Event_Skip;
+  }
+  int appended = 0;
+  int while_free = 0;
+};
+
+// A second start waits for the folder: the first holds it from its refresh until its list is read,
+// so that the file it reads is the one it wrote, and lets it go then.
+TEST_F(WindowStartup, TheListFolderIsHeldFromTheRefreshUntilTheListIsRead) {
+  std::atomic<bool> asked_while_free{true};
+  LoopbackPublisher publisher(test_support::ServerScript{
+      test_support::ServerStep::Run([&] { asked_while_free = ListFolderFree(); }),
+      test_support::Send(OkWithLength(Utf8ToGbk("甲站=a.example=0=0\r\n乙站=b.example=1=0\r\n"))),
+      test_support::Close()});
+  EntriesAppended entries;
+  ErrorBoxRecorder errors;
+  auto* window = new TFrmSearchMain();
+
+  EXPECT_TRUE(errors.Texts().empty());
+  EXPECT_EQ(publisher.Requests(), 1);
+  EXPECT_FALSE(asked_while_free) << "the folder was free while the list was fetched";
+  EXPECT_EQ(entries.appended, 2);
+  EXPECT_EQ(entries.while_free, 0) << "the folder was free while the list was read";
+  EXPECT_TRUE(ListFolderFree()) << "the folder is still held once the window is there";
   ASSERT_TRUE(CloseAndWaitUntilGone(window));
 }
 

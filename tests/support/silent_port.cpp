@@ -9,29 +9,43 @@
 namespace quorvel::test_support {
 namespace {
 
-sockaddr_in Loopback(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  return address;
+// The loopback address of `family` at `port`, and its length.
+socklen_t Loopback(int family, std::uint16_t port, sockaddr_storage& address) {
+  address = {};
+  if (family == AF_INET6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_addr = in6addr_loopback;
+    v6.sin6_port = htons(port);
+    return sizeof v6;
+  }
+  auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+  v4.sin_family = AF_INET;
+  v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v4.sin_port = htons(port);
+  return sizeof v4;
 }
 
 }  // namespace
 
-SilentPort::SilentPort() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-  sockaddr_in address = Loopback(0);
-  socklen_t length = sizeof address;
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+SilentPort::SilentPort() : SilentPort(AF_INET, 0) {}
+
+SilentPort::SilentPort(int family, std::uint16_t port)
+    : listener_(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_storage address{};
+  socklen_t length = Loopback(family, port, address);
+  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
   ::listen(listener_, 0);
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                   : reinterpret_cast<sockaddr_in&>(address).sin_port);
   // Attempts are made until one is left unanswered: the queue is full from then on.
+  sockaddr_storage target{};
+  const socklen_t target_length = Loopback(family, port_, target);
   for (int i = 0; i < 64 && !full_; ++i) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     fillers_.push_back(fd);
-    const sockaddr_in target = Loopback(port_);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) continue;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), target_length) == 0) continue;
     pollfd entry{fd, POLLOUT, 0};
     full_ = ::poll(&entry, 1, 200) == 0;
   }

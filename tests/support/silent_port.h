@@ -10,7 +10,10 @@ namespace quorvel::test_support {
 // the client's system gives up on it.
 class SilentPort {
  public:
+  // On 127.0.0.1, at a free port.
   SilentPort();
+  // On the loopback of `family` (AF_INET, AF_INET6), at `port` (0: a free one).
+  SilentPort(int family, std::uint16_t port);
   ~SilentPort();
   SilentPort(const SilentPort&) = delete;
   SilentPort& operator=(const SilentPort&) = delete;

@@ -107,10 +107,22 @@ TEST(CertificateProblems, SaysEachFlagInAFixedOrder) {
 }
 
 TEST(ChooseEndedPage, SaysWhyThePagesProcessEnded) {
-  EXPECT_EQ(ChooseEndedPage(0), FailurePage::Crashed);        // WEBKIT_WEB_PROCESS_CRASHED
-  EXPECT_EQ(ChooseEndedPage(1), FailurePage::TooMuchMemory);  // EXCEEDED_MEMORY_LIMIT
-  EXPECT_EQ(ChooseEndedPage(2), FailurePage::Stopped);        // TERMINATED_BY_API: the user's Stop
-  EXPECT_EQ(ChooseEndedPage(7), FailurePage::Crashed);        // a reason a later engine adds
+  const struct {
+    int reason;
+    bool ended_for_this_page;
+    FailurePage page;
+  } cases[] = {
+      {0, false, FailurePage::Crashed},        // WEBKIT_WEB_PROCESS_CRASHED
+      {1, false, FailurePage::TooMuchMemory},  // EXCEEDED_MEMORY_LIMIT
+      {2, true, FailurePage::Stopped},         // TERMINATED_BY_API: the user's Stop, for this page
+      // The same, in a window the stopped page opened (or its opener): it was not the one stuck.
+      {2, false, FailurePage::StoppedWithAnother},
+      {7, false, FailurePage::Crashed},  // a reason a later engine adds
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseEndedPage(c.reason, c.ended_for_this_page), c.page)
+        << "reason " << c.reason << (c.ended_for_this_page ? ", this page's" : ", another page's");
+  }
 }
 
 TEST(DescribeFailure, NamesTheHostInWhatHappened) {
@@ -130,6 +142,8 @@ TEST(DescribeFailure, NamesTheHostInWhatHappened) {
       {FailurePage::Other, "This page could not be opened", "The page at a.example could not be opened."},
       {FailurePage::Stopped, "This page was stopped",
        "The page from a.example was not responding and was stopped."},
+      {FailurePage::StoppedWithAnother, "This page was stopped",
+       "The page from a.example was stopped because another page in the same process stopped responding."},
       {FailurePage::Crashed, "This page crashed", "The page from a.example ended unexpectedly."},
       {FailurePage::TooMuchMemory, "This page used too much memory",
        "The page from a.example was stopped because it used more memory than a page may use."},

@@ -9,7 +9,8 @@ namespace quorvel {
 namespace {
 
 TEST(PageRescueTest, ANewLoadGoesAheadOfAStuckPageButNotOfAStartingProcess) {
-  constexpr unsigned kUnanswered = kEndUnansweringAfterMs, kUnstarted = kEndUnstartedAfterMs;
+  constexpr unsigned kUnanswered = kEndUnansweringAfterMs, kUnstarted = kEndUnstartedAfterMs,
+                     kHeld = kHoldBehindProgramPageMs;
   const struct {
     const char* what;
     PageSituation situation;
@@ -37,6 +38,16 @@ TEST(PageRescueTest, ANewLoadGoesAheadOfAStuckPageButNotOfAStartingProcess) {
       {"no page before: the process is starting for this load",
        {true, false, false, 60000, false, false},
        PageRescue::Nothing},
+      // Held behind the program's page that was on its way before it (the page process had ended).
+      {"held, the program's page not committed yet",
+       {true, false, false, kHeld - 1, true, false, true},
+       PageRescue::Nothing},
+      {"held, and the program's page never committed",
+       {true, false, false, kHeld, true, false, true},
+       PageRescue::LoadNow},
+      {"held, with a page before that does not answer: the held load goes first",
+       {true, true, false, kHeld, false, false, true},
+       PageRescue::LoadNow},
   };
   for (const auto& c : cases) EXPECT_EQ(DecideRescue(c.situation), c.expected) << c.what;
 }

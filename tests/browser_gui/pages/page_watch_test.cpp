@@ -51,12 +51,21 @@ class PageWatchTest : public ::testing::Test {
                                 "const end = Date.now() + 9000; while (Date.now() < end) {} "
                                 "document.title = 'Answering again';")},
       {"/forever.html", ButtonPage("Forever", "while (true) {}")},
+      // From the fifth alert on, by when the user has silenced the page, it asks a question too.
       {"/alerts.html", LaterScript("Alerts",
                                    "(async () => { for (let i = 1; ; i++) { alert('Alert ' + i); "
-                                   "document.title = 'After ' + i; "
+                                   "document.title = 'After ' + i + "
+                                   "(i > 4 ? (confirm('Sure?') ? ' confirmed' : ' cancelled') : ''); "
                                    "await new Promise(r => setTimeout(r, 20)); } })();")},
       {"/alert-loop.html", LaterScript("Alert loop", "for (let i = 1; ; i++) alert('Again ' + i);")},
+      // Asks for /confirmed whenever a question is answered OK.
+      {"/confirm-loop.html", LaterScript("Confirm loop",
+                                         "for (let i = 1; ; i++) if (confirm('Again ' + i)) { "
+                                         "const request = new XMLHttpRequest(); "
+                                         "request.open('GET', '/confirmed', false); request.send(); }")},
       {"/opener.html", ButtonPage("Opener", "window.open('/alert-loop.html', '', 'width=400,height=300')")},
+      {"/open-forever.html",
+       ButtonPage("Opener", "window.open('/forever.html', '', 'width=400,height=300')")},
   }};
 
   bool Requested(const std::string& path) {
@@ -168,8 +177,9 @@ TEST_F(PageWatchTest, AfterThreeDialogsThePageCanBeSilencedAndTheNextEntryStillO
     ASSERT_TRUE(Xdotool("key Return"));
     ASSERT_TRUE(window.WaitForTitle("After " + std::to_string(i)));
   }
-  // The loop went on without another dialog.
-  EXPECT_TRUE(window.WaitForTitle("After 40")) << window.Title();
+  // The loop went on without another dialog, and its questions were answered Cancel: no consent was
+  // given in the user's name.
+  EXPECT_TRUE(window.WaitForTitle("After 40 cancelled")) << window.Title();
   EXPECT_EQ(ShownScriptDialog(), nullptr);
   window.Pane().NavigateTo(server_.Url("/next.html"));
   EXPECT_TRUE(window.WaitForTitle("Next page")) << window.Title();
@@ -177,7 +187,7 @@ TEST_F(PageWatchTest, AfterThreeDialogsThePageCanBeSilencedAndTheNextEntryStillO
 
 TEST_F(PageWatchTest, ANewEntryOpensWhileThePageIsStillShowingDialogs) {
   PaneWindow window;
-  window.Pane().NavigateTo(server_.Url("/alert-loop.html"));
+  window.Pane().NavigateTo(server_.Url("/confirm-loop.html"));
   ASSERT_TRUE(
       RunUntil([&] { return ShownScriptDialog() && DialogMessage(ShownScriptDialog()) == "Again 1"; }));
   const auto asked = Clock::now();
@@ -185,6 +195,8 @@ TEST_F(PageWatchTest, ANewEntryOpensWhileThePageIsStillShowingDialogs) {
   EXPECT_TRUE(window.WaitForTitle("Next page", 10000)) << window.Title();
   std::printf("the next entry showed %d s after it was asked for\n", SecondsSince(asked));
   EXPECT_EQ(ShownScriptDialog(), nullptr) << "the old page's dialog stayed";
+  // The questions it asked while being left were answered Cancel.
+  EXPECT_FALSE(Requested("/confirmed")) << "a question of the page left was answered OK";
 }
 
 TEST_F(PageWatchTest, ClosingAWindowWhosePageShowsDialogsGoesAtOnceAndTakesTheDialogs) {
@@ -205,6 +217,45 @@ TEST_F(PageWatchTest, ClosingAWindowWhosePageShowsDialogsGoesAtOnceAndTakesTheDi
   // that process: the next entry still opens.
   window.Pane().NavigateTo(server_.Url("/next.html"));
   EXPECT_TRUE(window.WaitForTitle("Next page", 10000)) << window.Title();
+}
+
+// The opened window's page and the pane's share a process: stopping the one that does not answer ends
+// both, and each says what happened to it.
+TEST_F(PageWatchTest, StoppingAPageTellsTheWindowsSharingItsProcessWhatHappenedToThem) {
+  PaneWindow window;
+  window.Pane().NavigateTo(server_.Url("/open-forever.html"));
+  ASSERT_TRUE(window.WaitForTitle("Opener"));
+  ASSERT_TRUE(ClickElement(PaneView(window), "go"));
+  BrowserWindow* opened = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      auto* browser = dynamic_cast<BrowserWindow*>(top);
+      if (browser && browser->IsShown() && TitleOf(browser->View()) == "Forever") opened = browser;
+    }
+    return opened != nullptr;
+  })) << "the page opened no window";
+  wxWeakRef<wxWindow> alive(opened);
+  ASSERT_TRUE(ClickElement(opened->View(), "go"));
+  wxWindow* bar = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return alive && (bar = ShownStopBar(*opened)) != nullptr; }, 8000))
+      << "no offer to stop the opened window's page";
+  auto* stop = wxWindow::FindWindowByName("stop-page", bar);
+  ASSERT_NE(stop, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return wxWindow::FindFocus() == stop; }, 3000))
+      << "Stop page has not the keyboard";
+  ASSERT_TRUE(Xdotool("key Return"));
+
+  const std::string host = "127.0.0.1:" + std::to_string(server_.port());
+  ASSERT_TRUE(WaitForTitleOf(opened->View(), "This page was stopped")) << TitleOf(opened->View());
+  EXPECT_EQ(ElementText(opened->View(), "explanation"),
+            "The page from " + host + " was not responding and was stopped.");
+  ASSERT_TRUE(window.WaitForTitle("This page was stopped")) << window.Title();
+  EXPECT_EQ(
+      ElementText(PaneView(window), "explanation"),
+      "The page from " + host + " was stopped because another page in the same process stopped responding.");
+  EXPECT_EQ(ElementText(PaneView(window), "address"), server_.Url("/open-forever.html"));
+  ASSERT_TRUE(alive);
+  opened->Close();
 }
 
 }  // namespace
