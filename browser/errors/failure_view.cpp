@@ -5,7 +5,6 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
