@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -275,13 +276,26 @@ TEST(FailurePageHtml, TheCertificateWarningShowsItsDetailsAndTheWayPastOnlyOnceA
 
 TEST(FailurePageHtml, NeedsNothingFromTheNetworkAndRunsNoScript) {
   FailurePageInput input;
-  input.page = FailurePage::Refused;
-  input.address = "http://127.0.0.1:1/";
+  input.address = "https://127.0.0.1:1/";
   input.retry_action = "quorvel-page:r";
-  const std::string html = FailurePageHtml(input);
-  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
-  for (const char* reach : {"src=", "href=", "url(", "<script", "@import"}) {
-    EXPECT_EQ(html.find(reach), std::string::npos) << reach;
+  input.back_action = "quorvel-page:b";
+  input.reveal_action = "quorvel-page:a";
+  input.proceed_action = "quorvel-page:p";
+  const struct {
+    FailurePage page;
+    bool revealed;
+  } cases[] = {
+      {FailurePage::Refused, false}, {FailurePage::Certificate, false}, {FailurePage::Certificate, true}};
+  for (const auto& c : cases) {
+    input.page = c.page;
+    input.revealed = c.revealed;
+    const std::string html = FailurePageHtml(input);
+    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+    for (const char* reach : {"src=", "href=", "url(", "<script", "@import"}) {
+      EXPECT_EQ(html.find(reach), std::string::npos) << reach << " in page " << static_cast<int>(c.page);
+    }
+    EXPECT_FALSE(std::regex_search(html, std::regex(" on[a-z]+=")))
+        << "an event handler in page " << static_cast<int>(c.page);
   }
 }
 
