@@ -261,6 +261,9 @@ gboolean OnInput(GtkWidget*, GdkEvent* event, FailureState* state) {
       return !state->guard.Press(KindOfKey(event->key.keyval), event->key.hardware_keycode, NowMs());
     case GDK_KEY_RELEASE:
       return !state->guard.Release(KindOfKey(event->key.keyval), event->key.hardware_keycode);
+    case GDK_FOCUS_CHANGE:
+      if (!event->focus_change.in) state->guard.KeyboardLeft();
+      return FALSE;
     default:
       return FALSE;
   }

@@ -17,6 +17,11 @@ void PressGuard::Guard(std::int64_t at_ms) {
 
 void PressGuard::Unguard() { shown_at_ms_.reset(); }
 
+void PressGuard::KeyboardLeft() {
+  keys_down_.clear();
+  kept_keys_.clear();
+}
+
 bool PressGuard::TakePress() {
   if (!shown_at_ms_) return true;
   return std::exchange(pressed_, false);

@@ -31,6 +31,10 @@ class PressGuard {
   // The view shows a page that needs no guard.
   void Unguard();
 
+  // The view lost the keyboard: a key held now comes up elsewhere, and is not held for the view the
+  // next time it goes down in it.
+  void KeyboardLeft();
+
   // Whether the event goes on to the page. `code` is the key's hardware code or the button's number.
   bool Press(PressKind kind, unsigned code, std::int64_t at_ms);
   bool Release(PressKind kind, unsigned code);

@@ -38,7 +38,7 @@ TEST(PressCounts, WaitsASecondAfterTheWarningShowsAndNeverTakesAHeldKey) {
 // One event reaching the view, and whether it goes on to the page; or an action of the page, and
 // whether a press on the page allows it (Take).
 struct Step {
-  enum { Shown, Unguarded, Press, Release, Take } what;
+  enum { Shown, Unguarded, Press, Release, Take, KeyboardLeft } what;
   PressKind kind = PressKind::Button;
   unsigned code = 0;
   std::int64_t at_ms = 0;
@@ -65,6 +65,9 @@ void RunSteps(const std::vector<Step>& steps) {
         break;
       case Step::Take:
         EXPECT_EQ(guard.TakePress(), step.passes);
+        break;
+      case Step::KeyboardLeft:
+        guard.KeyboardLeft();
         break;
     }
   }
@@ -127,6 +130,19 @@ TEST(PressGuard, StartsTheDelayAgainWhenTheWayPastIsRevealedAndKeepsNothingFromO
             {Step::Press, PressKind::ActivatingKey, kEnter, 3700, true},
             {Step::Press, PressKind::ActivatingKey, kEnter, 3730,
              true}});  // a held key on a site's page is its own
+}
+
+// A key whose release went to another window (the page opened one as the key went down) is not held
+// for ever: once the view has lost the keyboard, its next press is a press of its own.
+TEST(PressGuard, ForgetsTheKeysHeldWhenTheViewLosesTheKeyboard) {
+  RunSteps({{Step::Press, PressKind::ActivatingKey, kEnter, 0, true},
+            {Step::KeyboardLeft, {}, 0, 0},
+            {Step::Shown, {}, 0, 100},
+            {Step::Press, PressKind::ActivatingKey, kEnter, 2000, true},
+            {Step::Release, PressKind::ActivatingKey, kEnter, 0, true},
+            // Held while the view has the keyboard, it stays held.
+            {Step::Press, PressKind::ActivatingKey, kEnter, 2100, true},
+            {Step::Press, PressKind::ActivatingKey, kEnter, 2200, false}});
 }
 
 // The engine hands the page the input one event at a time: presses that passed while the site's page
