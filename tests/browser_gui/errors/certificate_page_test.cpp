@@ -170,6 +170,12 @@ TEST(CertificatePageTest, PressesThatBroughtTheWarningOrCameInItsFirstSecondAnsw
   EXPECT_EQ(window.Title(), kWarningTitle);
   EXPECT_EQ(ElementText(view, "problems"), "no problems") << "a held key's repeat pressed Advanced";
   EXPECT_EQ(site.Requests(), 0) << "a held key's repeat continued";
+
+  // The user's own answer: Back, from the keyboard, to the page before the warning.
+  LetThePressDelayPass();
+  PressWithKeyboard(window, "back");
+  EXPECT_TRUE(window.WaitForTitle("lure")) << window.Title();
+  EXPECT_EQ(window.Url(), lure.Url("/key.html"));
 }
 
 // A site's page that tries every way a script has: it submits a copy of the warning's form, navigates
