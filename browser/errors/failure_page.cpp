@@ -127,10 +127,9 @@ FailureWords DescribeFailure(FailurePage page, std::string_view host) {
     case FailurePage::Certificate:
       return {
           Translate("This site's security certificate is not trusted"),
-          FillIn(Translate("The certificate %s presented cannot prove that you are talking to this site:"),
+          FillIn(Translate("The certificate %s presented cannot prove that you are talking to this site."),
                  {name}),
-          Translate("Someone may be trying to pass for the site to read what you send it. Continue only if "
-                    "you know this site and trust it.")};
+          Translate("Someone may be trying to pass for the site to read what you send it.")};
     case FailurePage::Stopped:
       return {Translate("This page was stopped"),
               FillIn(Translate("The page from %s was not responding and was stopped."), {name}),

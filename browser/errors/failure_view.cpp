@@ -4,11 +4,17 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/common/translation.h"
+#include "browser/errors/failure_action.h"
 #include "browser/errors/failure_page.h"
 #include "browser/errors/page_markup.h"
+#include "browser/errors/press_guard.h"
+#include "browser/errors/shown_page.h"
+#include "browser/errors/site_host.h"
 
 namespace quorvel {
 namespace {
@@ -28,20 +34,29 @@ static_assert(G_TLS_CERTIFICATE_UNKNOWN_CA == 1 && G_TLS_CERTIFICATE_BAD_IDENTIT
 constexpr char kScheme[] = "quorvel-failure";
 constexpr char kStateKey[] = "quorvel-failure-state";
 
-// What a view's failure page stands for, while it shows.
-struct FailureState {
-  std::string token;                       // made for the page; empty when the view shows no failure page
-  std::string address;                     // the address that failed
-  GTlsCertificate* certificate = nullptr;  // the one the engine refused, for a certificate's page
-  std::string host;
-  bool loading_page = false;  // the page was handed to the engine and has not committed yet
+// One page of the program's: what it stands for and what it offers.
+struct ProgramPage {
+  std::string token;  // made for this page alone; its document's host
+  FailurePage page = FailurePage::Other;
+  std::string address;  // the address that failed
+  std::string engine_message;
+  std::shared_ptr<GTlsCertificate> certificate;  // the one the engine refused, for a certificate's page
+  unsigned flags = 0;
+  std::string host;  // the host the certificate would be allowed for
+  bool revealed = false;
+  bool hsts = false;
+  FailureOffer offer;
 
-  void Forget() {
-    token.clear();
-    host.clear();
-    g_clear_object(&certificate);
-  }
-  ~FailureState() { Forget(); }
+  std::string Base() const { return std::string(kScheme) + "://" + token + "/"; }
+  bool Warning() const { return page == FailurePage::Certificate; }
+};
+
+// What a view's failure pages stand for, and the guard on its presses while the certificate warning
+// shows.
+struct FailureState {
+  ShownPage<ProgramPage> pages;
+  PressGuard guard;
+  unsigned loads_started = 0;  // an answer about HSTS that comes after a newer load started is dropped
 };
 
 // 128 bits from the system's random source, in hex: it stands as the page's host name.
@@ -57,41 +72,52 @@ std::string NewToken() {
   return token;
 }
 
-std::string PageBase(const FailureState& state) { return std::string(kScheme) + "://" + state.token + "/"; }
-std::string RetryAction(const FailureState& state) { return PageBase(state) + "retry"; }
-std::string ProceedAction(const FailureState& state) { return PageBase(state) + "proceed"; }
+std::int64_t NowMs() { return g_get_monotonic_time() / 1000; }
 
-std::string HostOf(const char* address) {
-  GUri* uri = g_uri_parse(address, G_URI_FLAGS_NONE, nullptr);
-  if (!uri) return {};
-  const char* host = g_uri_get_host(uri);
-  std::string text = host ? host : "";
-  g_uri_unref(uri);
-  return text;
+// Whether Back leads somewhere once the page for `address` shows in place of what the view shows now.
+bool HasPageBehind(WebKitWebView* view, const std::string& address) {
+  WebKitBackForwardListItem* current =
+      webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  if (current) {
+    const char* uri = webkit_back_forward_list_item_get_uri(current);
+    if (uri && address != uri && g_strcmp0(uri, "about:blank") != 0) return true;
+  }
+  return webkit_web_view_can_go_back(view);
 }
 
-void ShowPage(WebKitWebView* view, FailureState& state, FailurePage page, const char* address,
-              const GError* error, GTlsCertificate* certificate, unsigned flags) {
-  state.Forget();
-  state.token = NewToken();
-  state.address = address;
-  if (certificate) {
-    state.certificate = G_TLS_CERTIFICATE(g_object_ref(certificate));
-    state.host = HostOf(address);
-  }
+void ShowPage(WebKitWebView* view, FailureState& state, ProgramPage page) {
+  page.token = NewToken();
+  page.offer.back = page.Warning() && HasPageBehind(view, page.address);
+  page.offer.reveal = page.Warning() && !page.revealed;
+  page.offer.proceed =
+      page.Warning() && page.revealed && !page.hsts && page.certificate && !page.host.empty();
   FailurePageInput input;
-  input.page = page;
-  input.address = address;
-  input.engine_message = error ? error->message : "";
-  input.certificate_flags = flags;
+  input.page = page.page;
+  input.address = page.address;
+  input.engine_message = page.engine_message;
+  input.certificate_flags = page.flags;
   // TRANSLATORS: the language tag of the program's page for a failed load, as HTML's lang takes it.
   input.language = Translate("en");
-  input.retry_action = RetryAction(state);
-  if (state.certificate && !state.host.empty()) input.proceed_action = ProceedAction(state);
-  state.loading_page = true;
+  input.revealed = page.revealed;
+  input.hsts = page.hsts;
+  const std::string base = page.Base();
+  input.retry_action = ActionAddress(base, FailureAction::Retry);
+  if (page.offer.back) input.back_action = ActionAddress(base, FailureAction::Back);
+  if (page.offer.reveal) input.reveal_action = ActionAddress(base, FailureAction::Reveal);
+  if (page.offer.proceed) input.proceed_action = ActionAddress(base, FailureAction::Proceed);
+  const std::string address = page.address;
+  state.pages.Handed(base, std::move(page));
   // The page's history entry is the failed address (Back and the pane's address stay right); its
   // document is based on the program's own address, an origin no site shares.
-  webkit_web_view_load_alternate_html(view, FailurePageHtml(input).c_str(), address, PageBase(state).c_str());
+  webkit_web_view_load_alternate_html(view, FailurePageHtml(input).c_str(), address.c_str(), base.c_str());
+}
+
+ProgramPage PageFor(FailurePage failure, const char* address, const GError* error) {
+  ProgramPage page;
+  page.page = failure;
+  page.address = address ? address : "about:blank";
+  page.engine_message = error && error->message ? error->message : "";
+  return page;
 }
 
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* address, GError* error,
@@ -99,33 +125,90 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* address, GErro
   const FailurePage page = ChooseFailurePage(g_quark_to_string(error->domain), error->code,
                                              error->message ? error->message : "", g_strerror(ETIMEDOUT));
   if (page == FailurePage::None) return FALSE;
-  ShowPage(view, *state, page, address, error, nullptr, 0);
+  ShowPage(view, *state, PageFor(page, address, error));
   return TRUE;
+}
+
+// The warning for a certificate waits for the engine's word on whether the host is under HSTS.
+struct HstsQuestion {
+  GWeakRef view;
+  unsigned loads_started;
+  ProgramPage page;
+};
+
+void OnHstsNames(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<HstsQuestion> question(static_cast<HstsQuestion*>(data));
+  GError* error = nullptr;
+  GList* records =
+      webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
+  std::vector<std::string> names;
+  for (GList* record = records; record; record = record->next) {
+    if (const char* name = webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(record->data)))
+      names.emplace_back(name);
+  }
+  g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+  // An engine that cannot say is taken as holding the host: the warning then offers no way past.
+  question->page.hsts = error || HeldUnderHsts(question->page.host, names);
+  g_clear_error(&error);
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&question->view));
+  g_weak_ref_clear(&question->view);
+  if (!view) return;
+  auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  if (state && state->loads_started == question->loads_started)
+    ShowPage(view, *state, std::move(question->page));
+  g_object_unref(view);
 }
 
 gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, char* address, GTlsCertificate* certificate,
                                    GTlsCertificateFlags flags, FailureState* state) {
-  ShowPage(view, *state, FailurePage::Certificate, address, nullptr, certificate, flags);
+  auto* question =
+      new HstsQuestion{{}, state->loads_started, PageFor(FailurePage::Certificate, address, nullptr)};
+  g_weak_ref_init(&question->view, view);
+  question->page.certificate.reset(G_TLS_CERTIFICATE(g_object_ref(certificate)), g_object_unref);
+  question->page.flags = flags;
+  question->page.host = CertificateHost(question->page.address);
+  webkit_website_data_manager_fetch(webkit_web_view_get_website_data_manager(view),
+                                    WEBKIT_WEBSITE_DATA_HSTS_CACHE, nullptr, OnHstsNames, question);
   return TRUE;
 }
 
-void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, FailureState* state) {
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, FailureState* state) {
+  if (event == WEBKIT_LOAD_STARTED) ++state->loads_started;
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  // Any other page that commits takes the failure page's place, and its token with it.
-  if (state->loading_page)
-    state->loading_page = false;
+  // The document that committed is known by its base: a page of the program's is based on its token.
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  const char* committed = resource ? webkit_web_resource_get_uri(resource) : nullptr;
+  state->pages.Committed(committed ? committed : "");
+  if (state->pages.Shown() && state->pages.Shown()->Warning())
+    state->guard.Guard(NowMs());
   else
-    state->Forget();
+    state->guard.Unguard();
 }
 
-void Act(WebKitWebView* view, FailureState& state, bool proceed) {
-  const std::string address = state.address;
-  if (proceed) {
-    webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), state.certificate,
-                                                      state.host.c_str());
+void Act(WebKitWebView* view, FailureState& state, FailureAction action) {
+  // The page stays the page shown until the load this starts commits: a load stopped before leaves
+  // its buttons working.
+  const ProgramPage& page = *state.pages.Shown();
+  switch (action) {
+    case FailureAction::Proceed:
+      webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
+                                                        page.certificate.get(), page.host.c_str());
+      [[fallthrough]];
+    case FailureAction::Retry:
+      webkit_web_view_load_uri(view, page.address.c_str());
+      break;
+    case FailureAction::Back:
+      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      break;
+    case FailureAction::Reveal: {
+      ProgramPage revealed = page;
+      revealed.revealed = true;
+      ShowPage(view, state, std::move(revealed));
+      break;
+    }
+    case FailureAction::None:
+      break;
   }
-  state.Forget();
-  webkit_web_view_load_uri(view, address.c_str());
 }
 
 gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -139,18 +222,51 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   if (!target || !g_str_has_prefix(target, kScheme) || target[sizeof kScheme - 1] != ':') return FALSE;
   // The program's own address never loads; it is a button pressed, or nothing.
   webkit_policy_decision_ignore(decision);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || state->token.empty() || state->loading_page ||
-      !webkit_navigation_action_is_user_gesture(action)) {
-    return TRUE;
-  }
-  // A form's GET adds an empty query.
-  std::string pressed(target);
-  if (const auto query = pressed.find('?'); query != std::string::npos) pressed.erase(query);
-  if (pressed == RetryAction(*state))
-    Act(view, *state, false);
-  else if (state->certificate && pressed == ProceedAction(*state))
-    Act(view, *state, true);
+  const ProgramPage* shown = state->pages.Shown();
+  if (!shown) return TRUE;
+  // The user's own click or key on this very page: one the engine counts as a gesture, made on the page
+  // after the guard's delay.
+  const bool users = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                     webkit_navigation_action_is_user_gesture(action) && state->guard.TakePress();
+  Act(view, *state, ChooseFailureAction(target, state->pages.ShownBase(), shown->offer, users));
   return TRUE;
+}
+
+PressKind KindOfKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return PressKind::ActivatingKey;
+    default:
+      return PressKind::OtherKey;
+  }
+}
+
+// Every key and button that reaches the view passes the guard first: what it keeps from the page
+// never reaches the engine. The primary button is the one that presses a page's button.
+gboolean OnInput(GtkWidget*, GdkEvent* event, FailureState* state) {
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+      return event->button.button == GDK_BUTTON_PRIMARY &&
+             !state->guard.Press(PressKind::Button, event->button.button, NowMs());
+    case GDK_BUTTON_RELEASE:
+      return event->button.button == GDK_BUTTON_PRIMARY &&
+             !state->guard.Release(PressKind::Button, event->button.button);
+    case GDK_KEY_PRESS:
+      return !state->guard.Press(KindOfKey(event->key.keyval), event->key.hardware_keycode, NowMs());
+    case GDK_KEY_RELEASE:
+      return !state->guard.Release(KindOfKey(event->key.keyval), event->key.hardware_keycode);
+    case GDK_FOCUS_CHANGE:
+      if (!event->focus_change.in) state->guard.KeyboardLeft();
+      return FALSE;
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace
@@ -163,19 +279,19 @@ void ShowFailurePages(WebKitWebView* view) {
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), state);
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), state);
+  g_signal_connect(view, "event", G_CALLBACK(OnInput), state);
 }
 
 bool FailurePageOnItsWay(WebKitWebView* view) {
   const auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
-  return state && state->loading_page;
+  return state && state->pages.OnItsWay();
 }
 
 void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
                    const char* address) {
   auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
   if (!state) return;
-  ShowPage(view, *state, ChooseEndedPage(termination_reason, ended_for_this_page),
-           address ? address : "about:blank", nullptr, nullptr, 0);
+  ShowPage(view, *state, PageFor(ChooseEndedPage(termination_reason, ended_for_this_page), address, nullptr));
 }
 
 }  // namespace quorvel

@@ -15,11 +15,48 @@ constexpr std::string_view kStyle =
     "form{display:inline-block;margin:1em 1em 0 0}"
     "button{font-size:1em;padding:.4em 1.2em}"
     "button:focus{outline:3px solid #2a6ebb}"
+    // "Advanced" reads as a link at the far end of the buttons' row: the plain answer is Back or Retry.
+    ".actions{display:flex;flex-wrap:wrap;align-items:baseline}"
+    ".actions .secondary{margin-left:auto;margin-right:0}"
+    "#advanced{background:none;border:none;color:#555;text-decoration:underline;padding:.4em 0}"
+    "#details{margin-top:2em;padding-top:1em;border-top:1px solid #ddd}"
     "#proceed{background:#fff;color:#c0392b;border:1px solid #c0392b}";
 
-void Button(std::string& html, std::string_view id, std::string_view action, const std::string& label) {
-  html.append("<form method=\"get\" action=\"").append(EscapeHtml(action)).append("\"><button id=\"");
-  html.append(id).append("\" type=\"submit\">").append(EscapeHtml(label)).append("</button></form>");
+void Button(std::string& html, std::string_view id, std::string_view action, const std::string& label,
+            std::string_view form_class = {}) {
+  html.append("<form method=\"get\" action=\"").append(EscapeHtml(action)).append("\"");
+  if (!form_class.empty()) html.append(" class=\"").append(form_class).append("\"");
+  html.append("><button id=\"").append(id).append("\" type=\"submit\">").append(EscapeHtml(label));
+  html.append("</button></form>");
+}
+
+void Paragraph(std::string& html, std::string_view id, const std::string& text,
+               std::string_view css_class = {}) {
+  html.append("<p");
+  if (!css_class.empty()) html.append(" class=\"").append(css_class).append("\"");
+  html.append(" id=\"").append(id).append("\">").append(EscapeHtml(text)).append("</p>");
+}
+
+// The certificate warning's second step: what is wrong, the engine's line, then the way past or the
+// word that there is none.
+void CertificateDetails(std::string& html, const FailurePageInput& input) {
+  html.append("<section id=\"details\"><p>")
+      .append(EscapeHtml(Translate("What is wrong with the certificate:")));
+  html.append("</p><ul id=\"problems\">");
+  for (const auto& problem : CertificateProblems(input.certificate_flags))
+    html.append("<li>").append(EscapeHtml(problem)).append("</li>");
+  html.append("</ul>");
+  if (!input.engine_message.empty()) Paragraph(html, "detail", input.engine_message, "detail");
+  if (input.hsts) {
+    Paragraph(html, "no-way-past",
+              FillIn(Translate("%s asked to be reached only over a trusted secure connection, so there is no "
+                               "way past this warning."),
+                     {AddressHost(input.address)}));
+  } else if (!input.proceed_action.empty()) {
+    Paragraph(html, "proceed-advice", Translate("Continue only if you know this site and trust it."));
+    Button(html, "proceed", input.proceed_action, Translate("Continue to this site anyway"));
+  }
+  html.append("</section>");
 }
 
 }  // namespace
@@ -72,20 +109,21 @@ std::string FailurePageHtml(const FailurePageInput& input) {
   html.append("<title>").append(EscapeHtml(words.title)).append("</title><style>").append(kStyle);
   html.append("</style></head><body><main id=\"failure\"").append(certificate ? " class=\"warning\"" : "");
   html.append("><h1 id=\"title\">").append(EscapeHtml(words.title)).append("</h1>");
-  html.append("<p id=\"explanation\">").append(EscapeHtml(words.explanation)).append("</p>");
-  if (certificate) {
-    html.append("<ul id=\"problems\">");
-    for (const auto& problem : CertificateProblems(input.certificate_flags))
-      html.append("<li>").append(EscapeHtml(problem)).append("</li>");
-    html.append("</ul>");
+  Paragraph(html, "explanation", words.explanation);
+  Paragraph(html, "advice", words.advice);
+  Paragraph(html, "address", input.address, "address");
+  if (!certificate) {
+    if (!input.engine_message.empty()) Paragraph(html, "detail", input.engine_message, "detail");
+    Button(html, "retry", input.retry_action, Translate("Retry"));
+  } else {
+    html.append("<div class=\"actions\">");
+    if (!input.back_action.empty()) Button(html, "back", input.back_action, Translate("Back"));
+    Button(html, "retry", input.retry_action, Translate("Retry"));
+    if (!input.revealed && !input.reveal_action.empty())
+      Button(html, "advanced", input.reveal_action, Translate("Advanced"), "secondary");
+    html.append("</div>");
+    if (input.revealed) CertificateDetails(html, input);
   }
-  html.append("<p id=\"advice\">").append(EscapeHtml(words.advice)).append("</p>");
-  html.append("<p class=\"address\" id=\"address\">").append(EscapeHtml(input.address)).append("</p>");
-  if (!input.engine_message.empty())
-    html.append("<p class=\"detail\" id=\"detail\">").append(EscapeHtml(input.engine_message)).append("</p>");
-  Button(html, "retry", input.retry_action, Translate("Retry"));
-  if (certificate && !input.proceed_action.empty())
-    Button(html, "proceed", input.proceed_action, Translate("Continue to this site anyway"));
   html.append("</main></body></html>");
   return html;
 }

@@ -69,10 +69,11 @@ http {
 )";
   const std::string directory = prefix.substr(0, prefix.size() - 1);  // without its final "/"
   for (std::size_t at; (at = config.find("PREFIX")) != std::string::npos;) config.replace(at, 6, directory);
-  config.replace(config.find("PORT"), 4, std::to_string(port));
   config.replace(config.find("LISTEN"), 6, listen_options);
   config.replace(config.find("ROOT"), 4, root);
   config.replace(config.find("DIRECTIVES"), 10, server_directives);
+  for (std::size_t at; (at = config.find("PORT")) != std::string::npos;)
+    config.replace(at, 4, std::to_string(port));
   return config;
 }
 

@@ -19,7 +19,8 @@ bool NginxInstalled();
 class NginxServer {
  public:
   // `server_directives` go into the server block as they are (e.g. "default_type application/zip;"),
-  // `listen_options` after the address it listens on (e.g. "ssl").
+  // with PORT in them standing for its port (e.g. "listen [::1]:PORT;"), `listen_options` after the
+  // address it listens on (e.g. "ssl").
   explicit NginxServer(const std::string& root, std::string server_directives = {},
                        std::string listen_options = {});
   ~NginxServer();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,7 @@ TEST(DescribeFailure, NamesTheHostInWhatHappened) {
       {FailurePage::Cut, "The connection was cut",
        "The connection to a.example ended before the page arrived."},
       {FailurePage::Certificate, "This site's security certificate is not trusted",
-       "The certificate a.example presented cannot prove that you are talking to this site:"},
+       "The certificate a.example presented cannot prove that you are talking to this site."},
       {FailurePage::Other, "This page could not be opened", "The page at a.example could not be opened."},
       {FailurePage::Stopped, "This page was stopped",
        "The page from a.example was not responding and was stopped."},
@@ -187,6 +188,7 @@ TEST(FailurePageHtml, KeepsTheAddressAndTheEnginesMessageAsText) {
   input.address = "https://a.example/\"><script>alert(1)</script><img src=x onerror=alert(2)>";
   input.engine_message = "Error resolving \"<iframe onclick='x'>\": Temporary failure";
   input.certificate_flags = 1 | 8;
+  input.revealed = true;
   input.language = "zh-CN\"><script>";
   input.retry_action = "quorvel-page:retry\"><script>";
   input.proceed_action = "quorvel-page:proceed";
@@ -208,7 +210,9 @@ TEST(FailurePageHtml, OffersAWayPastOnlyACertificateAndOnlyWithAnAction) {
   FailurePageInput input;
   input.address = "https://a.example/";
   input.retry_action = "quorvel-page:r";
+  input.reveal_action = "quorvel-page:a";
   input.proceed_action = "quorvel-page:p";
+  input.revealed = true;
   const struct {
     FailurePage page;
     bool with_proceed;
@@ -230,15 +234,82 @@ TEST(FailurePageHtml, OffersAWayPastOnlyACertificateAndOnlyWithAnAction) {
   }
 }
 
+// The certificate warning's two steps, by the buttons each one has, in the order Tab reaches them.
+std::vector<std::string> Buttons(const std::string& html) {
+  std::vector<std::string> ids;
+  for (auto at = html.find("<button id=\""); at != std::string::npos;
+       at = html.find("<button id=\"", at + 1)) {
+    const auto start = at + 12;
+    ids.push_back(html.substr(start, html.find('"', start) - start));
+  }
+  return ids;
+}
+
+TEST(FailurePageHtml, TheCertificateWarningShowsItsDetailsAndTheWayPastOnlyOnceAsked) {
+  FailurePageInput input;
+  input.page = FailurePage::Certificate;
+  input.address = "https://a.example/";
+  input.engine_message = "Unacceptable TLS certificate";
+  input.certificate_flags = 1;
+  input.retry_action = "quorvel-page:r";
+  input.reveal_action = "quorvel-page:a";
+  input.proceed_action = "quorvel-page:p";
+  const struct {
+    bool revealed;
+    bool hsts;
+    bool back;
+    std::vector<std::string> buttons;
+    bool details;
+  } cases[] = {
+      {false, false, true, {"back", "retry", "advanced"}, false},
+      {false, false, false, {"retry", "advanced"}, false},
+      {false, true, true, {"back", "retry", "advanced"}, false},
+      {true, false, true, {"back", "retry", "proceed"}, true},
+      {true, false, false, {"retry", "proceed"}, true},
+      {true, true, true, {"back", "retry"}, true},  // under HSTS: the details and no way past
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "revealed " << c.revealed << " hsts " << c.hsts << " back " << c.back);
+    input.revealed = c.revealed;
+    input.hsts = c.hsts;
+    input.back_action = c.back ? "quorvel-page:b" : "";
+    input.proceed_action = c.hsts ? "" : "quorvel-page:p";
+    const std::string html = FailurePageHtml(input);
+    EXPECT_EQ(Buttons(html), c.buttons);
+    EXPECT_EQ(html.find("id=\"problems\"") != std::string::npos, c.details);
+    EXPECT_EQ(html.find("Unacceptable TLS certificate") != std::string::npos, c.details);
+    EXPECT_EQ(html.find("id=\"no-way-past\"") != std::string::npos, c.revealed && c.hsts);
+    // Nothing is focused for the user: no autofocus, and the way past comes after the details.
+    EXPECT_EQ(html.find("autofocus"), std::string::npos);
+    if (c.details && !c.hsts) {
+      EXPECT_LT(html.find("id=\"problems\""), html.find("id=\"proceed\""));
+    }
+  }
+}
+
 TEST(FailurePageHtml, NeedsNothingFromTheNetworkAndRunsNoScript) {
   FailurePageInput input;
-  input.page = FailurePage::Refused;
-  input.address = "http://127.0.0.1:1/";
+  input.address = "https://127.0.0.1:1/";
   input.retry_action = "quorvel-page:r";
-  const std::string html = FailurePageHtml(input);
-  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
-  for (const char* reach : {"src=", "href=", "url(", "<script", "@import"}) {
-    EXPECT_EQ(html.find(reach), std::string::npos) << reach;
+  input.back_action = "quorvel-page:b";
+  input.reveal_action = "quorvel-page:a";
+  input.proceed_action = "quorvel-page:p";
+  const struct {
+    FailurePage page;
+    bool revealed;
+  } cases[] = {
+      {FailurePage::Refused, false}, {FailurePage::Certificate, false}, {FailurePage::Certificate, true}};
+  for (const auto& c : cases) {
+    input.page = c.page;
+    input.revealed = c.revealed;
+    const std::string html = FailurePageHtml(input);
+    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+    for (const char* reach : {"src=", "href=", "url(", "<script", "@import"}) {
+      EXPECT_EQ(html.find(reach), std::string::npos) << reach << " in page " << static_cast<int>(c.page);
+    }
+    EXPECT_FALSE(std::regex_search(html, std::regex(" on[a-z]+=")))
+        << "an event handler in page " << static_cast<int>(c.page);
   }
 }
 

@@ -1,0 +1,51 @@
+#include "browser/errors/site_host.h"
+
+#include <algorithm>
+
+#include "browser/common/ascii_text.h"
+
+namespace quorvel {
+namespace {
+
+std::string_view WithoutFinalDot(std::string_view name) {
+  if (name.ends_with('.')) name.remove_suffix(1);
+  return name;
+}
+
+bool IsIpv4(std::string_view host) {
+  return !host.empty() &&
+         std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+}  // namespace
+
+std::string CertificateHost(std::string_view address) {
+  const auto authority_start = address.find("//");
+  if (authority_start == std::string_view::npos) return {};
+  std::string_view authority = address.substr(authority_start + 2);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host;
+  if (authority.starts_with('[')) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return {};
+    host = authority.substr(1, close - 1);
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  return AsciiLower(host);
+}
+
+bool HeldUnderHsts(std::string_view host, const std::vector<std::string>& hsts_names) {
+  const std::string name = AsciiLower(WithoutFinalDot(host));
+  if (name.empty() || name.find(':') != std::string::npos || name.starts_with('[') || IsIpv4(name))
+    return false;
+  return std::any_of(hsts_names.begin(), hsts_names.end(), [&](const std::string& listed) {
+    const std::string site = AsciiLower(WithoutFinalDot(listed));
+    if (site.empty()) return false;
+    return name == site ||
+           (name.size() > site.size() && name.ends_with(site) && name[name.size() - site.size() - 1] == '.');
+  });
+}
+
+}  // namespace quorvel
