@@ -150,7 +150,7 @@ void DownloadsWindow::OnTick(wxTimerEvent&) {
 
 void DownloadsWindow::OnClose(wxCloseEvent& event) {
   // Closing the window with downloads running cancels them, once the user has said so.
-  if (!manager_.AllowClose(this, event.CanVeto())) event.Veto();
+  if (!manager_.AllowClose(this, event.CanVeto(), /*ends_program=*/false)) event.Veto();
 }
 
 void DownloadsWindow::Fit() {

@@ -8,7 +8,9 @@
 #     ends the program;
 #  3. the question whether to cancel a running download, put up by a close request: a second close
 #     request is its "yes", and the program ends;
-#  4. a button whose click calls window.open fifty times: one window for each click, null for the rest.
+#  4. a button whose click calls window.open fifty times: one window for each click, null for the rest;
+#  5. the same question put up by closing the downloads window: a close request for the main window
+#     ends the program all the same.
 set -euo pipefail
 app=$1 serve=$2 xtool=$3 port=$4
 # The X server of our own, the bounded waits, and a loopback of the test's own.
@@ -188,4 +190,20 @@ opened=$(times_served /popup.html)
 [[ $opened -eq 2 ]] || fail "popups: the popup's page was asked for $opened times for two clicks"
 close_ends_program "popups"
 echo "ok: fifty window.open calls in one click open one window, the page sees null for the rest; two clicks, two"
-echo "4 passed, 0 failed"
+
+# 5. Three windows up: the main window, the downloads window and the question its close put up.
+serve "<!DOCTYPE html><html><head><title>One file</title></head><body>
+<iframe style='display: none' src='/running.bin'></iframe>$ready_script</body></html>" /running.bin=@running
+start_program_on_page
+dialog=$("$xtool" wait "$save_title" 30) || fail "downloads window: no save dialog"
+save_here "$dialog"
+wait_until 30 test -e "$home/running.bin.part" || fail "downloads window: the download did not start"
+downloads=$("$xtool" wait "Downloads" 30) || fail "downloads window: it did not show"
+"$xtool" close "$downloads"
+question=$("$xtool" wait "quorvel-search" 30) || fail "downloads window: closing it with a download running did not ask"
+"$xtool" ping "$question" 30 || fail "downloads window: the program did not answer a ping with its question up"
+close_ends_program "downloads window"
+no_part_files "downloads window"
+[[ ! -e "$home/running.bin" ]] || fail "downloads window: the cancelled download was saved"
+echo "ok: a close request for the main window while the downloads window asks ends the program"
+echo "5 passed, 0 failed"
