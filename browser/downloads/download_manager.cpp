@@ -143,7 +143,10 @@ void DownloadManager::Watch(WebKitWebContext* context) {
 
 void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, DownloadManager* self) {
   self->Prune();
-  self->downloads_.push_back(std::make_unique<Download>(download, *self));
+  // The engine forgets the download's view when the view goes, which may be long before the answer
+  // arrives: the page's allowance is taken now, while the view is there.
+  const bool allowed = PageMayDownload(webkit_download_get_web_view(download));
+  self->downloads_.push_back(std::make_unique<Download>(download, *self, allowed));
 }
 
 std::size_t DownloadManager::RunningCount() const {
@@ -153,16 +156,15 @@ std::size_t DownloadManager::RunningCount() const {
 }
 
 void DownloadManager::QueueAsk(Download& download) {
-  if (Ending() || !PageMayDownload(download)) return DismissSoon(download);
+  if (Ending() || !download.PageAllowed()) return DismissSoon(download);
   asks_.push_back(&download);
   // One dialog at a time: the one up asks for the queued ones once it is answered.
   if (!asking_) PostAskNext();
 }
 
-bool DownloadManager::PageMayDownload(const Download& download) {
-  WebKitWebView* view = download.View();
-  if (!view) return true;  // the program's own, not a page's
-  const PageAllowance::DownloadVerdict verdict = AllowanceOf(view).TakeDownload(AllowanceClockMs());
+bool DownloadManager::PageMayDownload(WebKitWebView* view) {
+  const PageAllowance::DownloadVerdict verdict =
+      DecideDownloadStart(view ? &AllowanceOf(view) : nullptr, AllowanceClockMs());
   if (verdict.report) ShowBlockedDownloadsNotice(view);
   return verdict.allowed;
 }

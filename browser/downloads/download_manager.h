@@ -112,9 +112,10 @@ class DownloadManager {
   // from inside the engine's signal.
   void DismissSoon(Download& download);
   void DismissRefused();
-  // Whether the download's page may start it (common/page_allowance.h); the first refusal on a page
+  // Whether the page of `view` may start a download now (common/page_allowance.h); decided as the
+  // download starts, while its view is alive. None may without a view. The first refusal on a page
   // shows the notice.
-  bool PageMayDownload(const Download& download);
+  static bool PageMayDownload(WebKitWebView* view);
   // Keeps `closing` set until `window` is gone; `bound` remembers the window already followed.
   void ClosingUntilGone(wxWindow& window, bool& closing, wxWindow*& bound);
   // Drops the downloads that ended and have no row in the downloads window.
