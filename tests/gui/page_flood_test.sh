@@ -93,10 +93,11 @@ no_part_files() {
 
 start_x_server
 
-# 1. A download loop. The page starts a download of its own as it loads (a file that keeps coming);
-# a click on it starts a download every 100 ms, from a moment after the click.
+# 1. A download loop. A first click on the page starts a file that keeps coming; a second starts a
+# download every 100 ms, from a moment after the click: the click's one is asked, the page's own
+# waits behind it, and the rest are refused.
 serve "<!DOCTYPE html><html><head><title>Loop</title></head><body style='margin: 0'>
-<button style='width: 100%; height: 100vh' onclick='setTimeout(loop, 400)'>loop</button>
+<button style='width: 100%; height: 100vh' onclick='++clicks == 1 ? fetchFile(\"/running.bin\") : setTimeout(loop, 400)'>loop</button>
 <script>
 function fetchFile(path) {
   const frame = document.createElement('iframe');
@@ -104,16 +105,16 @@ function fetchFile(path) {
   frame.src = path;
   document.body.appendChild(frame);
 }
+let clicks = 0;
 function loop() { setInterval(() => fetchFile('/loop.bin'), 100); }
-fetchFile('/running.bin');
 </script>$ready_script</body></html>" /running.bin=@running /loop.bin="@attachment:$work/file.bin"
 start_program_on_page
-dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the page's own download did not ask"
+xdotool mousemove $((X + 200)) $((Y + 200)) click 1
+dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the first click's download did not ask"
 save_here "$dialog"
-wait_until 30 test -e "$home/running.bin.part" || fail "loop: the page's own download did not start"
-# Two clicks: a download for each, the first asked, the second waiting behind it.
-xdotool mousemove $((X + 200)) $((Y + 200)) click --repeat 2 --delay 80 1
-dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the clicks' downloads did not ask"
+wait_until 30 test -e "$home/running.bin.part" || fail "loop: the first click's download did not start"
+xdotool mousemove $((X + 200)) $((Y + 200)) click 1
+dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the second click's download did not ask"
 wait_until 30 served_at_least /loop.bin 10 || fail "loop: the page did not keep asking for downloads"
 "$xtool" ping "$dialog" 30 || fail "loop: the program did not answer a ping with its save dialog up"
 shown=$("$xtool" count "$save_title")
