@@ -1,20 +1,22 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <optional>
 
 namespace quorvel {
 
-// What one view's page may do on the strength of its user's clicks and keys. Each click or key the
-// user gives the page may open one new window and start one download, once each and for a short while
-// only; whatever the page asks beyond that in the same turn is refused. One download of a page's own
-// (a page that starts its file by itself, as download pages do) is allowed without any, once per page
-// the user chose for the view; the first refusal after it is reported, so that the user hears once per
-// page that files were held back. Times are milliseconds on a clock that only goes forward.
+// What one view's page may do on the strength of its user's clicks and keys. The user's latest click
+// or key may open one new window and start one download, once each and for a short while only;
+// whatever the page asks beyond that is refused. Actions do not add up: a later one replaces the one
+// before, so a page cannot bank the presses of a held key or a burst of clicks and spend them later,
+// and a new page in the view starts with none. One download of a page's own (a page that starts its
+// file by itself, as download pages do) is allowed without any, once per page the user chose for the
+// view; the first refusal after it is reported, so that the user hears once per page that files were
+// held back. Times are milliseconds on a clock that only goes forward.
 class PageAllowance {
  public:
   // How long a click or key can be drawn on: longer than any page's answer to it takes, too short
-  // for clicks the page saved up to count much later.
+  // for a page to keep it for later.
   static constexpr std::int64_t kActionLifetimeMs = 10000;
 
   struct DownloadVerdict {
@@ -28,6 +30,9 @@ class PageAllowance {
   // The user chose a new page for the view (an entry of the list): it may start one download by
   // itself, and a refusal is reported again.
   void PageChosen();
+  // A new page took the view's place (its load committed): what the user gave the page before does
+  // not pass to it.
+  void PageReplaced();
   // Whether the page may open a new window now, using up the action that allows it. The engine
   // tells whether it saw the user's gesture behind the request; without one nothing opens.
   bool TakeNewWindow(bool engine_saw_gesture, std::int64_t now_ms);
@@ -40,11 +45,16 @@ class PageAllowance {
     bool window_left = true;
     bool download_left = true;
   };
-  void Expire(std::int64_t now_ms);
+  // The user's latest action, while it may still be drawn on.
+  Action* Current(std::int64_t now_ms);
 
-  std::deque<Action> actions_;
+  std::optional<Action> action_;
   bool download_of_its_own_ = true;
   bool refusal_reported_ = false;
 };
+
+// Whether a download may start, decided as the engine reports its start: by the allowance of the page
+// that started it, or refused outright when no page did (null), as the program starts none of its own.
+PageAllowance::DownloadVerdict DecideDownloadStart(PageAllowance* page, std::int64_t now_ms);
 
 }  // namespace quorvel

@@ -7,6 +7,10 @@ namespace {
 
 constexpr char kAllowanceKey[] = "quorvel-page-allowance";
 
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) AllowanceOf(view).PageReplaced();
+}
+
 }  // namespace
 
 PageAllowance& AllowanceOf(WebKitWebView* view) {
@@ -20,6 +24,10 @@ PageAllowance& AllowanceOf(WebKitWebView* view) {
 }
 
 std::int64_t AllowanceClockMs() { return g_get_monotonic_time() / 1000; }
+
+void FollowPagesForAllowance(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
+}
 
 void NoteUserAction(WebKitWebView* view) { AllowanceOf(view).UserActed(AllowanceClockMs()); }
 

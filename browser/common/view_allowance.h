@@ -11,6 +11,9 @@ namespace quorvel {
 PageAllowance& AllowanceOf(WebKitWebView* view);
 std::int64_t AllowanceClockMs();
 
+// Follows the view's loads: each page that commits starts without the actions given to the one before.
+void FollowPagesForAllowance(WebKitWebView* view);
+
 // A click or key of the user's went to the view's page.
 void NoteUserAction(WebKitWebView* view);
 // The user chose a new page for the view.

@@ -2,13 +2,15 @@
 
 namespace quorvel {
 
-CloseStep DecideCloseRequest(OpenDialog open, bool ending) {
-  if (ending) return CloseStep::kNothing;
+CloseStep DecideCloseRequest(OpenDialog open, Closing closing) {
+  if (closing == Closing::kProgram) return CloseStep::kNothing;
   switch (open) {
     case OpenDialog::kNone:
-      return CloseStep::kCloseAsUsual;
+      // Another window's close is no answer to this one: the program ends once it is over.
+      return closing == Closing::kNothing ? CloseStep::kCloseAsUsual : CloseStep::kDismissAndClose;
     case OpenDialog::kDownloadsQuestion:
       return CloseStep::kAnswerQuestionYes;
+    case OpenDialog::kDownloadsWindowQuestion:
     case OpenDialog::kSaveDialog:
     case OpenDialog::kOther:
       return CloseStep::kDismissAndClose;

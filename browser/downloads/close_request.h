@@ -7,10 +7,22 @@ namespace quorvel {
 // request over without a word, so the program decides itself what it means.
 enum class OpenDialog {
   kNone,
-  kSaveDialog,         // asking where to save a download (more asks may be queued behind it)
-  kDownloadsQuestion,  // asking whether to cancel the running downloads, because of an earlier close
-  kOther,              // any other modal dialog: an error box, the save dialog's question before
-                       // it replaces a file
+  kSaveDialog,  // asking where to save a download (more asks may be queued behind it)
+  // Asking whether to cancel the running downloads, because of an earlier close of the main window.
+  kDownloadsQuestion,
+  // The same question, asked because the downloads window is closing: it is not the main window's.
+  kDownloadsWindowQuestion,
+  kOther,  // any other modal dialog: an error box, the save dialog's question before it replaces a file
+};
+
+// What is already closing when the request comes.
+enum class Closing {
+  kNothing,
+  // The downloads window, its downloads being cancelled: the program waits a few seconds for the
+  // engine to confirm that they stopped. That close is not the program's end.
+  kDownloadsWindow,
+  // The program: its end was chosen and is under way.
+  kProgram,
 };
 
 enum class CloseStep {
@@ -19,15 +31,16 @@ enum class CloseStep {
   // The request repeats the one that put the question up: the user insists, which is the question's
   // "yes": the downloads are cancelled and the program ends.
   kAnswerQuestionYes,
-  // The user chose to leave rather than answer: every dialog goes, the asks queued behind it are
-  // dropped, running downloads are cancelled without a further question, and the program ends. A
-  // question here would be one more dialog between the user and the way out, the very thing a page
-  // that keeps asking for downloads would exploit.
+  // The user chose to leave rather than answer, or to leave as well as close another window: every
+  // dialog goes, the asks queued behind it are dropped, running downloads are cancelled without a
+  // further question, and once whatever was under way has returned the program ends. A question here
+  // would be one more dialog between the user and the way out, the very thing a page that keeps
+  // asking for downloads would exploit.
   kDismissAndClose,
-  // The program is already ending (cancelling its downloads): nothing more to do.
+  // The program is already ending: nothing more to do.
   kNothing,
 };
 
-CloseStep DecideCloseRequest(OpenDialog open, bool ending);
+CloseStep DecideCloseRequest(OpenDialog open, Closing closing);
 
 }  // namespace quorvel

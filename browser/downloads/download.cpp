@@ -10,8 +10,8 @@
 
 namespace quorvel {
 
-Download::Download(WebKitDownload* download, DownloadManager& manager)
-    : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), manager_(manager) {
+Download::Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed)
+    : download_(WEBKIT_DOWNLOAD(g_object_ref(download))), manager_(manager), page_allowed_(page_allowed) {
   g_signal_connect(download_, "decide-destination", G_CALLBACK(OnDecideDestination), this);
   g_signal_connect(download_, "failed", G_CALLBACK(OnFailed), this);
   g_signal_connect(download_, "finished", G_CALLBACK(OnFinished), this);
@@ -29,10 +29,6 @@ void Download::ReleaseEngineDownload() {
   final_received_ = webkit_download_get_received_data_length(download_);
   g_object_unref(download_);
   download_ = nullptr;
-}
-
-WebKitWebView* Download::View() const {
-  return download_ ? webkit_download_get_web_view(download_) : nullptr;
 }
 
 std::uint64_t Download::Received() const {

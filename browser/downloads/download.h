@@ -9,7 +9,6 @@
 #include "browser/downloads/download_progress.h"
 
 typedef struct _WebKitDownload WebKitDownload;
-typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GError GError;
 
 namespace quorvel {
@@ -29,7 +28,9 @@ class Download {
     kEnded,     // see Outcome()
   };
 
-  Download(WebKitDownload* download, DownloadManager& manager);
+  // `page_allowed`: whether its page was allowed to start it (common/page_allowance.h), decided as it
+  // started; one that was not is dropped when it asks for a destination.
+  Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed);
   ~Download();
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;
@@ -44,11 +45,10 @@ class Download {
   void Abandon();
 
   State GetState() const { return state_; }
+  bool PageAllowed() const { return page_allowed_; }
   // Whether the user chose a destination, so that it has a row.
   bool Shown() const { return shown_; }
   const std::string& Name() const { return name_; }
-  // The view whose page started it, while the engine still holds the download; null otherwise.
-  WebKitWebView* View() const;
   const std::string& Destination() const { return destination_; }
   const std::string& PartPath() const { return part_; }
   std::uint64_t Received() const;
@@ -70,6 +70,7 @@ class Download {
 
   WebKitDownload* download_;
   DownloadManager& manager_;
+  bool page_allowed_;
   State state_ = State::kStarting;
   bool shown_ = false;
   bool cancel_requested_ = false;

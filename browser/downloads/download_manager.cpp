@@ -51,10 +51,11 @@ wxWindow* DialogParent() {
   return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
-// Whether the code that waited in the dismissed dialogs has returned to the main loop: closing the
-// window while a dialog's own loop still runs would delete the window under that code.
+// Whether the code that waited in the dismissed dialogs, or for cancelled downloads, has returned to
+// the main loop: closing the window while a dialog's own loop or that wait still runs would delete the
+// window under that code, or start a second wait inside the first.
 bool BackInMainLoop() {
-  if (ModalDialogOpen()) return false;
+  if (ModalDialogOpen() || DownloadManager::Instance().WaitingForCancels()) return false;
   const wxEventLoopBase* main_loop = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
   return !main_loop || wxEventLoopBase::GetActive() == main_loop;
 }
@@ -81,6 +82,19 @@ void CloseOnceDialogsAreGone(wxWindow& window) {
       [](gpointer data) { delete static_cast<wxWeakRef<wxWindow>*>(data); });
 }
 
+OpenDialog DialogOnScreen(const DownloadManager& manager) {
+  if (manager.QuestionOpen())
+    return manager.QuestionEndsProgram() ? OpenDialog::kDownloadsQuestion
+                                         : OpenDialog::kDownloadsWindowQuestion;
+  if (manager.Asking()) return OpenDialog::kSaveDialog;
+  return ModalDialogOpen() ? OpenDialog::kOther : OpenDialog::kNone;
+}
+
+Closing WhatIsClosing(const DownloadManager& manager) {
+  if (manager.ProgramEnding()) return Closing::kProgram;
+  return manager.Ending() ? Closing::kDownloadsWindow : Closing::kNothing;
+}
+
 }  // namespace
 
 void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host) {
@@ -92,23 +106,19 @@ void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host) {
 }
 
 bool DownloadsAllowClose(wxWindow* parent, bool may_refuse) {
-  return DownloadManager::Instance().AllowClose(parent, may_refuse);
+  return DownloadManager::Instance().AllowClose(parent, may_refuse, /*ends_program=*/true);
 }
 
 bool TakeCloseRequest(wxWindow& window) {
   DownloadManager& manager = DownloadManager::Instance();
-  const OpenDialog open = manager.QuestionOpen() ? OpenDialog::kDownloadsQuestion
-                          : manager.Asking()     ? OpenDialog::kSaveDialog
-                          : ModalDialogOpen()    ? OpenDialog::kOther
-                                                 : OpenDialog::kNone;
-  switch (DecideCloseRequest(open, manager.Ending())) {
+  switch (DecideCloseRequest(DialogOnScreen(manager), WhatIsClosing(manager))) {
     case CloseStep::kCloseAsUsual:
       return false;
     case CloseStep::kAnswerQuestionYes:
       manager.AnswerQuestionYes();
       return true;
     case CloseStep::kDismissAndClose:
-      manager.EndWithoutAsking();
+      manager.EndProgramWithoutAsking();
       DismissModalDialogs();
       CloseOnceDialogsAreGone(window);
       return true;
@@ -118,7 +128,7 @@ bool TakeCloseRequest(wxWindow& window) {
   return false;
 }
 
-bool CloseAlreadyDecided() { return DownloadManager::Instance().Ending(); }
+bool CloseAlreadyDecided() { return DownloadManager::Instance().ProgramEnding(); }
 
 DownloadManager& DownloadManager::Instance() {
   // Lives as long as the process: the engine may report on downloads until the very end.
@@ -133,7 +143,10 @@ void DownloadManager::Watch(WebKitWebContext* context) {
 
 void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, DownloadManager* self) {
   self->Prune();
-  self->downloads_.push_back(std::make_unique<Download>(download, *self));
+  // The engine forgets the download's view when the view goes, which may be long before the answer
+  // arrives: the page's allowance is taken now, while the view is there.
+  const bool allowed = PageMayDownload(webkit_download_get_web_view(download));
+  self->downloads_.push_back(std::make_unique<Download>(download, *self, allowed));
 }
 
 std::size_t DownloadManager::RunningCount() const {
@@ -143,16 +156,15 @@ std::size_t DownloadManager::RunningCount() const {
 }
 
 void DownloadManager::QueueAsk(Download& download) {
-  if (ending_ || !PageMayDownload(download)) return DismissSoon(download);
+  if (Ending() || !download.PageAllowed()) return DismissSoon(download);
   asks_.push_back(&download);
   // One dialog at a time: the one up asks for the queued ones once it is answered.
   if (!asking_) PostAskNext();
 }
 
-bool DownloadManager::PageMayDownload(const Download& download) {
-  WebKitWebView* view = download.View();
-  if (!view) return true;  // the program's own, not a page's
-  const PageAllowance::DownloadVerdict verdict = AllowanceOf(view).TakeDownload(AllowanceClockMs());
+bool DownloadManager::PageMayDownload(WebKitWebView* view) {
+  const PageAllowance::DownloadVerdict verdict =
+      DecideDownloadStart(view ? &AllowanceOf(view) : nullptr, AllowanceClockMs());
   if (verdict.report) ShowBlockedDownloadsNotice(view);
   return verdict.allowed;
 }
@@ -190,7 +202,7 @@ void DownloadManager::AskNext() {
   ask_posted_ = false;
   // The question whether to cancel the running downloads has the user's attention first: the asks
   // wait for its answer (and are dropped if it is "yes").
-  while (!asks_.empty() && !asking_ && !question_ && !ending_) {
+  while (!asks_.empty() && !asking_ && !question_ && !Ending()) {
     Download& download = *asks_.front();
     asks_.pop_front();
     if (download.GetState() != Download::State::kAsking) continue;
@@ -214,9 +226,9 @@ void DownloadManager::Changed(Download& download) {
   window_->ShowDownload(download);
 }
 
-bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse) {
+bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse, bool ends_program) {
   // A program already ending (a close request left a dialog for the way out) asks nothing more.
-  if (const std::size_t running = RunningCount(); running > 0 && may_refuse && !ending_) {
+  if (const std::size_t running = RunningCount(); running > 0 && may_refuse && !Ending()) {
     // The singular names no count, so the count is put in place rather than formatted.
     wxString question = wxPLURAL("A download is still running. Cancel it?",
                                  "%zu downloads are still running. Cancel them?", running);
@@ -227,21 +239,26 @@ bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse) {
     // TRANSLATORS: the answers keep their access keys (Alt+Y, Alt+N) in every language.
     dialog.SetYesNoLabels(_("&Yes"), _("&No"));
     question_ = &dialog;
+    question_ends_program_ = ends_program;
     const int answer = dialog.ShowModal();
     question_ = nullptr;
-    if (answer != wxID_YES && !ending_) {
+    // A close request for the program meanwhile (TakeCloseRequest) dismissed the question: the
+    // downloads go whatever it answered.
+    if (answer != wxID_YES && !Ending()) {
       if (!asks_.empty()) PostAskNext();
       return false;
     }
   }
-  EndWithoutAsking();
+  bool& closing = ends_program ? program_ending_ : downloads_window_closing_;
+  closing = true;
+  DropAsks();
   CancelAll();
   CloseWindow();
   // Pages go on until their window is gone; without a window nothing is left to wait for.
   if (parent) {
-    EndingUntilGone(*parent);
+    ClosingUntilGone(*parent, closing, ends_program ? program_window_ : closing_downloads_window_);
   } else {
-    ending_ = false;
+    closing = false;
   }
   return true;
 }
@@ -251,19 +268,23 @@ void DownloadManager::AnswerQuestionYes() {
     gtk_dialog_response(GTK_DIALOG(question_->GetHandle()), GTK_RESPONSE_YES);
 }
 
-void DownloadManager::EndWithoutAsking() {
-  ending_ = true;
+void DownloadManager::EndProgramWithoutAsking() {
+  program_ending_ = true;
+  DropAsks();
+}
+
+void DownloadManager::DropAsks() {
   for (Download* download : std::exchange(asks_, {})) DismissSoon(*download);
 }
 
-void DownloadManager::EndingUntilGone(wxWindow& window) {
-  if (&window == ending_window_) return;
-  ending_window_ = &window;
-  window.Bind(wxEVT_DESTROY, [this, &window](wxWindowDestroyEvent& event) {
+void DownloadManager::ClosingUntilGone(wxWindow& window, bool& closing, wxWindow*& bound) {
+  if (&window == bound) return;
+  bound = &window;
+  window.Bind(wxEVT_DESTROY, [&closing, &bound, &window](wxWindowDestroyEvent& event) {
     event.Skip();
-    if (event.GetEventObject() != &window) return;
-    ending_ = false;
-    ending_window_ = nullptr;
+    if (event.GetEventObject() != &window || bound != &window) return;
+    closing = false;
+    bound = nullptr;
   });
 }
 
@@ -283,6 +304,7 @@ void DownloadManager::CancelAll() {
         break;
     }
   }
+  const bool waiting_before = std::exchange(waiting_for_cancels_, true);
   RunMainContextUntil(
       [&] {
         return std::all_of(cancelled.begin(), cancelled.end(), [](Download* download) {
@@ -290,6 +312,7 @@ void DownloadManager::CancelAll() {
         });
       },
       kCancelWaitMs);
+  waiting_for_cancels_ = waiting_before;
   // An engine that did not answer in time: its temporary file goes all the same.
   for (Download* download : cancelled) download->Abandon();
 }

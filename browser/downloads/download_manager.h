@@ -32,13 +32,15 @@ void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host);
 // cancel them, and "no" keeps it open; when it may close, every download still running is cancelled
 // (its temporary file removed), the asks still queued are dropped and the downloads window goes; until
 // `parent` is gone, a page's new download is dropped without a dialog. With `may_refuse` false, or
-// when a close request already chose to end the program (TakeCloseRequest), nothing is asked.
+// when a close request already chose to end the program (TakeCloseRequest), nothing is asked. A null
+// `parent` ends the downloads and leaves nothing to wait for.
 bool DownloadsAllowClose(wxWindow* parent, bool may_refuse = true);
 
 // A request from the desktop to close `window`, the window that ends the program, seen before the
 // toolkit handles it (the toolkit passes it over while a modal dialog is up). Decides what it means
 // (close_request.h) and carries that out; returns whether the request was dealt with here, false
-// leaving it to the window's own close.
+// leaving it to the window's own close. Whatever else is up or under way (a dialog, the downloads
+// window's question or its wait for cancelled downloads), the request ends the program.
 bool TakeCloseRequest(wxWindow& window);
 
 // Whether a close request already chose to end the program (TakeCloseRequest left a dialog for the way
@@ -62,17 +64,26 @@ class DownloadManager {
 
   // Downloads whose data is flowing.
   std::size_t RunningCount() const;
-  bool AllowClose(wxWindow* parent, bool may_refuse);
-  // Whether the save dialog, or the question whether to cancel the running downloads, is up.
+  // Whether `parent` may close (DownloadsAllowClose); `ends_program` tells the window that ends the
+  // program from the downloads window, whose close cancels the downloads and nothing more.
+  bool AllowClose(wxWindow* parent, bool may_refuse, bool ends_program);
+  // Whether the save dialog, or the question whether to cancel the running downloads, is up, and
+  // whether that question is asked for the program's end (rather than the downloads window's close).
   bool Asking() const { return asking_ != nullptr; }
   bool QuestionOpen() const { return question_ != nullptr; }
-  // Whether the program is ending: nothing is asked any more, and every new download is dropped.
-  bool Ending() const { return ending_; }
+  bool QuestionEndsProgram() const { return question_ends_program_; }
+  // Whether a window's close is under way that drops every new download and asks nothing more: the
+  // program's end, or the downloads window's close.
+  bool Ending() const { return program_ending_ || downloads_window_closing_; }
+  // Whether the program's end was chosen and is under way.
+  bool ProgramEnding() const { return program_ending_; }
+  // Whether a close waits for the engine to confirm that the downloads it cancelled have stopped.
+  bool WaitingForCancels() const { return waiting_for_cancels_; }
   // Answers the question "yes".
   void AnswerQuestionYes();
   // The program is to end without a further question: the asks queued are dropped, and so is every
   // download from now on. Lasts until the window that ends the program is gone.
-  void EndWithoutAsking();
+  void EndProgramWithoutAsking();
   // Cancels every download not yet ended and waits, a few seconds at most, for the engine to report
   // their ends, so that no temporary file is left behind.
   void CancelAll();
@@ -93,17 +104,20 @@ class DownloadManager {
  private:
   DownloadManager() = default;
   static void OnDownloadStarted(WebKitWebContext* context, WebKitDownload* download, DownloadManager* self);
+  // Drops the asks queued, and from now on every new download.
+  void DropAsks();
   void AskNext();
   void PostAskNext();
   // Refuses the download the engine is waiting on a destination for, from the main loop rather than
   // from inside the engine's signal.
   void DismissSoon(Download& download);
   void DismissRefused();
-  // Whether the download's page may start it (common/page_allowance.h); the first refusal on a page
+  // Whether the page of `view` may start a download now (common/page_allowance.h); decided as the
+  // download starts, while its view is alive. None may without a view. The first refusal on a page
   // shows the notice.
-  bool PageMayDownload(const Download& download);
-  // Keeps the program ending until `window` is gone.
-  void EndingUntilGone(wxWindow& window);
+  static bool PageMayDownload(WebKitWebView* view);
+  // Keeps `closing` set until `window` is gone; `bound` remembers the window already followed.
+  void ClosingUntilGone(wxWindow& window, bool& closing, wxWindow*& bound);
   // Drops the downloads that ended and have no row in the downloads window.
   void Prune();
 
@@ -114,8 +128,12 @@ class DownloadManager {
   std::vector<Download*> dismissals_;
   bool dismiss_posted_ = false;
   wxMessageDialog* question_ = nullptr;
-  bool ending_ = false;
-  wxWindow* ending_window_ = nullptr;
+  bool question_ends_program_ = false;
+  bool program_ending_ = false;
+  wxWindow* program_window_ = nullptr;
+  bool downloads_window_closing_ = false;
+  wxWindow* closing_downloads_window_ = nullptr;
+  bool waiting_for_cancels_ = false;
   std::set<std::string> parts_;
   std::set<WebKitWebContext*> contexts_;
   DestinationAsker asker_;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "browser/common/outside_text.h"
 #include "browser/downloads/download.h"
 #include "browser/downloads/download_files.h"
 #include "browser/downloads/download_manager.h"
@@ -27,8 +28,9 @@ constexpr int kGaugeRange = 1000;
 }  // namespace
 
 DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent), download_(download) {
-  name_ = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(download.Name()), wxDefaultPosition,
-                           wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
+  // The name is the server's, the outcome's line holds paths and the engine's words: shown as they are.
+  name_ = new wxStaticText(this, wxID_ANY, OutsideLabel(download.Name()), wxDefaultPosition, wxDefaultSize,
+                           wxST_ELLIPSIZE_MIDDLE);
   name_->SetFont(name_->GetFont().Bold());
   status_ =
       new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
@@ -60,10 +62,11 @@ void DownloadRow::UpdateFromDownload(bool sample_rate) {
     return;
   }
   const DownloadOutcome& outcome = *download_.Outcome();
-  const wxString line = wxString::FromUTF8(OutcomeLine(outcome));
-  if (status_->GetLabel() == line) return;
-  status_->SetLabel(line);
-  status_->SetToolTip(line);
+  const std::string line = OutcomeLine(outcome);
+  const wxString label = OutsideLabel(line);
+  if (status_->GetLabel() == label) return;
+  status_->SetLabel(label);
+  status_->SetToolTip(wxString::FromUTF8(line));
   const bool saved = outcome.kind == DownloadOutcome::Kind::kSaved;
   gauge_->SetValue(saved ? kGaugeRange : 0);
   // A saved file is never opened from here, only the folder that holds it.
@@ -73,7 +76,7 @@ void DownloadRow::UpdateFromDownload(bool sample_rate) {
   Layout();
 }
 
-wxString DownloadRow::Status() const { return status_->GetLabel(); }
+wxString DownloadRow::Status() const { return status_->GetLabelText(); }
 
 void DownloadRow::OnButton(wxCommandEvent&) {
   if (download_.GetState() != Download::State::kEnded) {
@@ -150,7 +153,7 @@ void DownloadsWindow::OnTick(wxTimerEvent&) {
 
 void DownloadsWindow::OnClose(wxCloseEvent& event) {
   // Closing the window with downloads running cancels them, once the user has said so.
-  if (!manager_.AllowClose(this, event.CanVeto())) event.Veto();
+  if (!manager_.AllowClose(this, event.CanVeto(), /*ends_program=*/false)) event.Veto();
 }
 
 void DownloadsWindow::Fit() {

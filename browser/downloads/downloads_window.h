@@ -29,6 +29,9 @@ class DownloadRow : public wxPanel {
   void UpdateFromDownload(bool sample_rate);
   Download& GetDownload() const { return download_; }
   wxString Status() const;
+  // The labels of its name and of how far it got, as tests read them.
+  wxStaticText* NameText() const { return name_; }
+  wxStaticText* StatusText() const { return status_; }
   wxButton* Button() const { return button_; }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "browser/common/view_allowance.h"
 #include "browser/input/find_dialog.h"
+#include "browser/input/held_keys.h"
 #include "browser/input/page_keys.h"
 #include "browser/input/zoom_steps.h"
 
@@ -20,6 +21,7 @@ struct PageInput {
   wxWeakRef<wxWindow> host;
   wxWeakRef<FindDialog> find_dialog;
   WheelZoom wheel;
+  HeldKeys held;
 };
 
 KeyPress ToKeyPress(const GdkEventKey* event) {
@@ -77,9 +79,22 @@ gboolean OnKeyLeftByPage(GtkWidget* widget, GdkEventKey* event, PageInput* input
 }
 
 // A key the page receives is the user's action in it (common/page_allowance.h); a modifier pressed
-// alone is not, nor a key the program takes for itself (handled before this).
+// alone is not, nor a key the program takes for itself (handled before this), nor the presses a held
+// key repeats.
 gboolean OnKeyForPage(GtkWidget* widget, GdkEventKey* event, PageInput* input) {
-  if (gtk_widget_is_focus(widget) && !event->is_modifier) NoteUserAction(input->view);
+  const bool fresh = input->held.Pressed(event->hardware_keycode);
+  if (fresh && gtk_widget_is_focus(widget) && !event->is_modifier) NoteUserAction(input->view);
+  return FALSE;
+}
+
+gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, PageInput* input) {
+  input->held.Released(event->hardware_keycode);
+  return FALSE;
+}
+
+// The releases of the keys held now go to whatever has the keyboard next.
+gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, PageInput* input) {
+  input->held.ForgetAll();
   return FALSE;
 }
 
@@ -126,6 +141,8 @@ void AttachPageInput(WebKitWebView* view, wxWindow* host) {
                          [](gpointer data) { delete static_cast<PageInput*>(data); });
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyBeforePage), input);
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyForPage), input);
+  g_signal_connect(view, "key-release-event", G_CALLBACK(OnKeyRelease), input);
+  g_signal_connect(view, "focus-out-event", G_CALLBACK(OnFocusOut), input);
   g_signal_connect_after(view, "key-press-event", G_CALLBACK(OnKeyLeftByPage), input);
   g_signal_connect(view, "button-press-event", G_CALLBACK(OnButton), input);
   g_signal_connect(view, "button-release-event", G_CALLBACK(OnButton), input);

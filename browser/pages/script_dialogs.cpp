@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "browser/common/outside_text.h"
 #include "browser/errors/page_markup.h"
 #include "browser/pages/leave_question.h"
 #include "browser/pages/page_state.h"
@@ -36,7 +37,7 @@ wxString MessageFor(WebKitScriptDialog* dialog) {
   if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
     return _(
         "This page asks you to confirm that you want to leave it. Changes you made on it may not be saved.");
-  return wxString::FromUTF8(webkit_script_dialog_get_message(dialog));
+  return OutsideLabel(webkit_script_dialog_get_message(dialog));
 }
 
 }  // namespace

@@ -52,11 +52,13 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
       [](gpointer data, GClosure*) { delete static_cast<NewWindowOwner*>(data); }, GConnectFlags(0));
 }
 
-// What every view of the program has, the pane's and those of its browser windows: new windows of
-// the program's own, downloads that ask first, the program's page for a load that fails, the browser's
-// keys and mouse, the right-click rule (through `hook_widget`, the widget the page lies below), and a
-// watch on its page (dialogs, a page that does not answer, its process's end).
+// What every view of the program has, the pane's and those of its browser windows: an allowance of
+// new windows and downloads that starts afresh with each page, new windows of the program's own, downloads
+// that ask first, the program's page for a load that fails, the browser's keys and mouse, the right-click
+// rule (through `hook_widget`, the widget the page lies below), and a watch on its page (dialogs, a page that
+// does not answer, its process's end).
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
+  FollowPagesForAllowance(view);
   AnswerCreate(view, owner);
   PrepareViewForDownloads(view, input_host);
   ShowFailurePages(view);

@@ -99,4 +99,10 @@ bool MoveMouseTo(wxPoint screen) {
   return Xdotool("mousemove " + std::to_string(screen.x) + " " + std::to_string(screen.y));
 }
 
+std::string ShownText(wxWindow& label) {
+  // The toolkit's label is a GtkLabel of its own; its text is what is drawn, without access-key marks.
+  GtkWidget* widget = label.GetHandle();
+  return GTK_IS_LABEL(widget) ? gtk_label_get_text(GTK_LABEL(widget)) : "";
+}
+
 }  // namespace quorvel::testing

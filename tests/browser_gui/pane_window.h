@@ -52,4 +52,7 @@ wxPoint ScreenPoint(wxWindow& window, wxPoint client);
 bool Xdotool(const std::string& arguments);
 bool MoveMouseTo(wxPoint screen);
 
+// The text a label (a wxStaticText) shows on screen, as GTK has it; "" for any other window.
+std::string ShownText(wxWindow& label);
+
 }  // namespace quorvel::testing

@@ -8,7 +8,9 @@
 #     ends the program;
 #  3. the question whether to cancel a running download, put up by a close request: a second close
 #     request is its "yes", and the program ends;
-#  4. a button whose click calls window.open fifty times: one window for each click, null for the rest.
+#  4. a button whose click calls window.open fifty times: one window for each click, null for the rest;
+#  5. the same question put up by closing the downloads window: a close request for the main window
+#     ends the program all the same.
 set -euo pipefail
 app=$1 serve=$2 xtool=$3 port=$4
 # The X server of our own, the bounded waits, and a loopback of the test's own.
@@ -91,10 +93,11 @@ no_part_files() {
 
 start_x_server
 
-# 1. A download loop. The page starts a download of its own as it loads (a file that keeps coming);
-# a click on it starts a download every 100 ms, from a moment after the click.
+# 1. A download loop. A first click on the page starts a file that keeps coming; a second starts a
+# download every 100 ms, from a moment after the click: the click's one is asked, the page's own
+# waits behind it, and the rest are refused.
 serve "<!DOCTYPE html><html><head><title>Loop</title></head><body style='margin: 0'>
-<button style='width: 100%; height: 100vh' onclick='setTimeout(loop, 400)'>loop</button>
+<button style='width: 100%; height: 100vh' onclick='++clicks == 1 ? fetchFile(\"/running.bin\") : setTimeout(loop, 400)'>loop</button>
 <script>
 function fetchFile(path) {
   const frame = document.createElement('iframe');
@@ -102,16 +105,16 @@ function fetchFile(path) {
   frame.src = path;
   document.body.appendChild(frame);
 }
+let clicks = 0;
 function loop() { setInterval(() => fetchFile('/loop.bin'), 100); }
-fetchFile('/running.bin');
 </script>$ready_script</body></html>" /running.bin=@running /loop.bin="@attachment:$work/file.bin"
 start_program_on_page
-dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the page's own download did not ask"
+xdotool mousemove $((X + 200)) $((Y + 200)) click 1
+dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the first click's download did not ask"
 save_here "$dialog"
-wait_until 30 test -e "$home/running.bin.part" || fail "loop: the page's own download did not start"
-# Two clicks: a download for each, the first asked, the second waiting behind it.
-xdotool mousemove $((X + 200)) $((Y + 200)) click --repeat 2 --delay 80 1
-dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the clicks' downloads did not ask"
+wait_until 30 test -e "$home/running.bin.part" || fail "loop: the first click's download did not start"
+xdotool mousemove $((X + 200)) $((Y + 200)) click 1
+dialog=$("$xtool" wait "$save_title" 30) || fail "loop: the second click's download did not ask"
 wait_until 30 served_at_least /loop.bin 10 || fail "loop: the page did not keep asking for downloads"
 "$xtool" ping "$dialog" 30 || fail "loop: the program did not answer a ping with its save dialog up"
 shown=$("$xtool" count "$save_title")
@@ -188,4 +191,20 @@ opened=$(times_served /popup.html)
 [[ $opened -eq 2 ]] || fail "popups: the popup's page was asked for $opened times for two clicks"
 close_ends_program "popups"
 echo "ok: fifty window.open calls in one click open one window, the page sees null for the rest; two clicks, two"
-echo "4 passed, 0 failed"
+
+# 5. Three windows up: the main window, the downloads window and the question its close put up.
+serve "<!DOCTYPE html><html><head><title>One file</title></head><body>
+<iframe style='display: none' src='/running.bin'></iframe>$ready_script</body></html>" /running.bin=@running
+start_program_on_page
+dialog=$("$xtool" wait "$save_title" 30) || fail "downloads window: no save dialog"
+save_here "$dialog"
+wait_until 30 test -e "$home/running.bin.part" || fail "downloads window: the download did not start"
+downloads=$("$xtool" wait "Downloads" 30) || fail "downloads window: it did not show"
+"$xtool" close "$downloads"
+question=$("$xtool" wait "quorvel-search" 30) || fail "downloads window: closing it with a download running did not ask"
+"$xtool" ping "$question" 30 || fail "downloads window: the program did not answer a ping with its question up"
+close_ends_program "downloads window"
+no_part_files "downloads window"
+[[ ! -e "$home/running.bin" ]] || fail "downloads window: the cancelled download was saved"
+echo "ok: a close request for the main window while the downloads window asks ends the program"
+echo "5 passed, 0 failed"

@@ -1,5 +1,6 @@
-// What a page may do for its user's clicks and keys: one new window and one download for each, for a
-// while; one download of its own for each page the user chose; the first refusal reported.
+// What a page may do for its user's clicks and keys: one new window and one download for the latest,
+// for a while and on the page it went to; one download of its own for each page the user chose; the
+// first refusal reported; a download no page started refused.
 #include "browser/common/page_allowance.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 
 // One thing that happens to a view, and for the requests what the allowance must answer.
 struct Step {
-  enum Kind { kAct, kChosen, kWindow, kWindowWithoutGesture, kDownload } kind;
+  enum Kind { kAct, kChosen, kReplaced, kWindow, kWindowWithoutGesture, kDownload } kind;
   std::int64_t at_ms = 0;
   bool allowed = false;  // kWindow, kDownload
   bool report = false;   // kDownload
@@ -21,6 +22,7 @@ struct Step {
 
 Step Act(std::int64_t at) { return {Step::kAct, at}; }
 Step Chosen() { return {Step::kChosen}; }
+Step Replaced() { return {Step::kReplaced}; }
 Step Window(std::int64_t at, bool allowed) { return {Step::kWindow, at, allowed}; }
 Step WindowWithoutGesture(std::int64_t at) { return {Step::kWindowWithoutGesture, at, false}; }
 Step Download(std::int64_t at, bool allowed, bool report = false) {
@@ -29,7 +31,7 @@ Step Download(std::int64_t at, bool allowed, bool report = false) {
 
 constexpr std::int64_t kLife = PageAllowance::kActionLifetimeMs;
 
-TEST(PageAllowance, EachClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPageDownloadsOnceByItself) {
+TEST(PageAllowance, TheLatestClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPageDownloadsOnceByItself) {
   const struct {
     std::string what;
     std::vector<Step> steps;
@@ -39,8 +41,20 @@ TEST(PageAllowance, EachClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPageDown
        {Act(0), Window(1, true), Window(1, false), Window(2, false), Window(3, false)}},
       {"two clicks, two windows",
        {Act(0), Window(1, true), Window(1, false), Act(5), Window(6, true), Window(6, false)}},
-      {"two clicks before the page answers: still one each",
-       {Act(0), Act(1), Window(2, true), Window(2, true), Window(3, false)}},
+      {"two clicks before the page answers: the later replaces the earlier, one window",
+       {Act(0), Act(1), Window(2, true), Window(2, false), Window(3, false)}},
+      {"sixty presses of a held key bank nothing: one window, one download", {[] {
+         std::vector<Step> steps;
+         for (int i = 0; i < 60; ++i) steps.push_back(Act(i * 33));
+         for (int i = 0; i < 3; ++i) steps.push_back(Window(2000 + i, i == 0));
+         steps.push_back(Download(2010, true));  // the click's
+         steps.push_back(Download(2011, true));  // the page's own
+         steps.push_back(Download(2012, false, true));
+         return steps;
+       }()}},
+      {"a new page in the view starts with none",
+       {Act(0), Replaced(), Window(1, false), Download(2, true), Download(3, false, true)}},
+      {"a click on the new page counts", {Act(0), Replaced(), Act(5), Window(6, true), Download(7, true)}},
       {"the engine saw no gesture: nothing opens, and the click is kept",
        {Act(0), WindowWithoutGesture(1), Window(2, true)}},
       {"a click too old to draw on", {Act(0), Window(kLife + 1, false)}},
@@ -57,6 +71,10 @@ TEST(PageAllowance, EachClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPageDown
        {Download(0, true), Download(1, false, true), Act(10), Download(11, true), Download(12, false)}},
       {"an old click allows no download",
        {Download(0, true), Act(10), Download(10 + kLife + 1, false, true)}},
+      // The lifetime itself, in seconds: a click lasts ten of them.
+      {"a click 9 s old opens a window", {Act(0), Window(9000, true)}},
+      {"a click 11 s old opens nothing", {Act(0), Window(11000, false)}},
+      {"a click 11 s old starts no download", {Download(0, true), Act(0), Download(11000, false, true)}},
       {"choosing a page gives no window", {Chosen(), Window(0, false)}},
   };
   for (const auto& c : cases) {
@@ -70,6 +88,9 @@ TEST(PageAllowance, EachClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPageDown
           break;
         case Step::kChosen:
           allowance.PageChosen();
+          break;
+        case Step::kReplaced:
+          allowance.PageReplaced();
           break;
         case Step::kWindow:
           EXPECT_EQ(allowance.TakeNewWindow(true, step.at_ms), step.allowed) << where;
@@ -85,6 +106,21 @@ TEST(PageAllowance, EachClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPageDown
       }
     }
   }
+}
+
+TEST(DecideDownloadStart, ADownloadNoPageStartedIsRefusedAndAPagesFollowsItsAllowance) {
+  using Verdict = PageAllowance::DownloadVerdict;
+  // The program starts no download of its own: one without a page (its view already gone) is refused,
+  // and there is no page to tell.
+  EXPECT_EQ(DecideDownloadStart(nullptr, 0), (Verdict{false, false}));
+  EXPECT_EQ(DecideDownloadStart(nullptr, 1), (Verdict{false, false}));
+  PageAllowance page;
+  EXPECT_EQ(DecideDownloadStart(&page, 0), (Verdict{true, false}));  // the page's own
+  EXPECT_EQ(DecideDownloadStart(&page, 1), (Verdict{false, true}));  // the first refusal, told
+  page.UserActed(2);
+  EXPECT_EQ(DecideDownloadStart(&page, 3), (Verdict{true, false}));  // the click's
+  EXPECT_EQ(DecideDownloadStart(nullptr, 4), (Verdict{false, false}));
+  EXPECT_EQ(DecideDownloadStart(&page, 5), (Verdict{false, false}));
 }
 
 }  // namespace

@@ -59,9 +59,11 @@ TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesCancelsThem) 
   DialogDriver yes({{Kind::kQuestion, "alt+y"}});
   window->Close();
   ASSERT_TRUE(yes.Done()) << "closing did not ask";
-  ASSERT_TRUE(RunUntil([&] { return !IsTopLevel(window); }));
+  // Cancelled by the time the close returns; the download leaves with the downloads window, which
+  // goes with the program's window.
   EXPECT_EQ(download->GetState(), Download::State::kEnded);
   EXPECT_EQ(download->Outcome()->kind, DownloadOutcome::Kind::kCancelled);
+  ASSERT_TRUE(RunUntil([&] { return !IsTopLevel(window); }));
   EXPECT_EQ(DownloadManager::Instance().Window(), nullptr);
   EXPECT_EQ(FolderListing(folder), std::vector<std::string>{});
 

@@ -93,6 +93,8 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
       {"/files/patch.rar", Whole(kOctetStream, kBody)},
       {"/chunked.bin", Chunked(kOctetStream, kBody, 40000)},
       {"/until-close.bin", EndedByClose(kOctetStream, kBody, 40000)},
+      {"/cartoon",
+       Whole(kOctetStream + "Content-Disposition: attachment; filename=\"Tom&Jerry.zip\"\r\n", kBody)},
       {"/links.html",
        test_support::Page("text/html",
                           "<html><body style='margin:0'><a href='/files/patch.rar' style='display:block;"
@@ -118,6 +120,9 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
        "chunked.bin"},
       {"an answer without a length, ended by the close",
        [&] { window.Pane().NavigateTo(server.Url("/until-close.bin")); }, "until-close.bin"},
+      // The row shows the name as the server gave it: a `&` is no mark of an access key.
+      {"a name with an ampersand", [&] { window.Pane().NavigateTo(server.Url("/cartoon")); },
+       "Tom&Jerry.zip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -132,11 +137,12 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
     ASSERT_NE(download, nullptr);
     ASSERT_GT(DownloadManager::Instance().Downloads().size(), downloads_before);
     const std::string path = folder_ + "/" + c.name;
+    EXPECT_EQ(RowName(*download), c.name);
     EXPECT_EQ(RowStatus(*download), "Saved as " + path);
     EXPECT_TRUE(FileBytes(path) == kBody) << "the saved file differs from what the server sent";
   }
-  EXPECT_EQ(FolderListing(folder_),
-            (std::vector<std::string>{"chunked.bin", "patch.rar", "until-close.bin", "登录器.exe"}));
+  EXPECT_EQ(FolderListing(folder_), (std::vector<std::string>{"Tom&Jerry.zip", "chunked.bin", "patch.rar",
+                                                              "until-close.bin", "登录器.exe"}));
   // The pane still shows the page the link was on: a download is no navigation.
   EXPECT_EQ(window.Url(), server.Url("/links.html"));
 }

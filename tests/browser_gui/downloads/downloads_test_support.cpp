@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/stattext.h>
 #include <wx/toplevel.h>
 #include <wx/translation.h>
 
@@ -19,6 +20,7 @@
 #include "app/search_application.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/downloads/downloads_window.h"
+#include "tests/browser_gui/pane_window.h"
 #include "tests/browser_gui/run_until.h"
 
 namespace quorvel::testing {
@@ -152,13 +154,27 @@ Download* LastDownload() {
   return downloads.empty() ? nullptr : downloads.back().get();
 }
 
-std::string RowStatus(const Download& download) {
+namespace {
+
+DownloadRow* RowOf(const Download& download) {
   DownloadsWindow* window = DownloadManager::Instance().Window();
-  if (!window) return {};
+  if (!window) return nullptr;
   for (DownloadRow* row : window->Rows()) {
-    if (&row->GetDownload() == &download) return row->Status().utf8_string();
+    if (&row->GetDownload() == &download) return row;
   }
-  return {};
+  return nullptr;
+}
+
+}  // namespace
+
+std::string RowName(const Download& download) {
+  DownloadRow* row = RowOf(download);
+  return row ? ShownText(*row->NameText()) : std::string();
+}
+
+std::string RowStatus(const Download& download) {
+  DownloadRow* row = RowOf(download);
+  return row ? ShownText(*row->StatusText()) : std::string();
 }
 
 void CloseDownloads() {

@@ -48,8 +48,10 @@ test_support::ServerScript HeldAfter(const std::string& headers, const std::stri
                                      const std::atomic<bool>& release,
                                      std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-// The download the engine started last, and what its row says (empty while it has none).
+// The download the engine started last, and what its row shows as its name and its status (empty
+// while it has none).
 Download* LastDownload();
+std::string RowName(const Download& download);
 std::string RowStatus(const Download& download);
 // Waits until the download the engine started last has ended, and returns it.
 Download* WaitForLastDownloadEnd(int timeout_ms = 20000);

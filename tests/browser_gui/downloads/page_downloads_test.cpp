@@ -5,12 +5,16 @@
 #include <webkit2/webkit2.h>
 #include <wx/infobar.h>
 #include <wx/stattext.h>
+#include <wx/toplevel.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "browser/downloads/blocked_downloads_notice.h"
 #include "browser/downloads/download_dialog.h"
 #include "browser/downloads/download_manager.h"
+#include "browser/windows/new_window.h"
 #include "dialog_driver.h"
 #include "downloads_test_support.h"
 #include "tests/browser_gui/page_script.h"
@@ -104,8 +108,10 @@ let n = 0;
 const timer = setInterval(() => { frame('/t' + ++n + '.bin'); if (n == 8) clearInterval(timer); }, 300);
 function more() { for (let i = 1; i <= 5; ++i) frame('/c' + i + '.bin'); }
 </script></body></html>)html")}};
-  for (int i = 1; i <= 8; ++i) routes.emplace("/t" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "t"));
-  for (int i = 1; i <= 5; ++i) routes.emplace("/c" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "c"));
+  for (int i = 1; i <= 8; ++i)
+    routes.emplace("/t" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "t"));
+  for (int i = 1; i <= 5; ++i)
+    routes.emplace("/c" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "c"));
   LoopbackHttpServer server(std::move(routes));
   PaneWindow window;
   auto* view = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
@@ -171,6 +177,118 @@ TEST_F(PageDownloadsTest, TwentyLinksClickedByScriptAtOnceAskOnce) {
   ASSERT_TRUE(window.WaitForTitle("after"));
   ASSERT_TRUE(counter.WaitUntilAllFinished(1));
   EXPECT_EQ(counter.asked, 1) << counter.started << " downloads started";
+}
+
+// The browser windows pages opened that are still there.
+int BrowserWindowCount() {
+  return static_cast<int>(std::count_if(
+      wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+      [](wxWindow* top) { return dynamic_cast<BrowserWindow*>(top) && !top->IsBeingDeleted(); }));
+}
+
+// Counts the asks for a destination and answers each as cancelled, without a dialog.
+void CountAsksWithoutDialogs(DownloadCounter& counter) {
+  DownloadManager::Instance().SetDestinationAsker([&counter](const std::string&, const std::string&) {
+    ++counter.asked;
+    return std::optional<std::string>();
+  });
+}
+
+// A page of one button filling it, which runs `script` when clicked.
+test_support::ServerScript ButtonPage(const std::string& script) {
+  return test_support::Page("text/html",
+                            "<!DOCTYPE html><html><body style='margin: 0'><button id='go' "
+                            "style='width: 100%; height: 100vh' onclick=\"" +
+                                script + "\">go</button></body></html>");
+}
+
+TEST_F(PageDownloadsTest, AWindowGoneBeforeItsDownloadsAnswerGetsNoMoreThanItsPageMay) {
+  // A click opens a window whose page clicks twenty download links, one every 50 ms, and closes
+  // itself. Every file is held back three seconds: the downloads want a destination once the window's
+  // view is gone.
+  std::string links;
+  LoopbackHttpServer::Routes routes;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string path = "/p" + std::to_string(i) + ".bin";
+    links += "<a download href='" + path + "'>" + path + "</a>";
+    routes.emplace(path, test_support::Then({test_support::Pause(3000)}, Whole(kAttachmentAnswer, "p")));
+  }
+  routes.emplace("/opener.html", ButtonPage("window.open('/popup.html', '', 'width=300,height=200')"));
+  routes.emplace("/popup.html",
+                 test_support::Page("text/html", "<!DOCTYPE html><html><body>" + links + R"html(
+<script>
+let n = 0;
+const timer = setInterval(() => {
+  document.links[n++].click();
+  if (n < document.links.length) return;
+  clearInterval(timer);
+  setTimeout(() => window.close(), 200);
+}, 50);
+</script></body></html>)html"));
+  LoopbackHttpServer server(std::move(routes));
+  PaneWindow window;
+  auto* view = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
+  DownloadCounter counter(window);
+  CountAsksWithoutDialogs(counter);
+  window.Pane().NavigateTo(server.Url("/opener.html"));
+  ASSERT_TRUE(window.WaitForLoads(window.loads + 1));
+  ASSERT_TRUE(ClickElement(view, "go"));
+
+  // The window goes once its page has clicked every link; its downloads started before that.
+  ASSERT_TRUE(RunUntil([&] { return counter.started > 0; }));
+  ASSERT_TRUE(RunUntil([] { return BrowserWindowCount() == 0; }));
+  // A click may overtake the one before it while the engine still decides on it.
+  ASSERT_GE(counter.started, 10);
+  ASSERT_TRUE(counter.WaitUntilAllFinished(counter.started));
+  // The window's page gets its one download of its own; the click was the opener's.
+  EXPECT_EQ(counter.asked, 1);
+}
+
+TEST_F(PageDownloadsTest, AHeldKeyBanksNoDownloadsAndTheNextPageStartsWithoutTheKeys) {
+  // A page counts the keys it gets and, once the key is let go, says how many and goes on to a page
+  // whose timer starts ten downloads.
+  LoopbackHttpServer::Routes routes{
+      {"/keys.html", test_support::Page("text/html", R"html(<!DOCTYPE html>
+<html><body style="margin: 0; height: 5000px"><script>
+let presses = 0;
+addEventListener('keydown', () => ++presses);
+addEventListener('keyup', () => fetch('/presses/' + presses).finally(() => { location = '/timer.html'; }));
+</script></body></html>)html")},
+  };
+  routes.emplace("/timer.html", test_support::Page("text/html", R"html(<!DOCTYPE html><html><body><script>
+let n = 0;
+const timer = setInterval(() => {
+  const f = document.createElement('iframe');
+  f.style.display = 'none';
+  f.src = '/k' + ++n + '.bin';
+  document.body.appendChild(f);
+  if (n == 10) clearInterval(timer);
+}, 200);
+</script></body></html>)html"));
+  for (int i = 1; i <= 10; ++i)
+    routes.emplace("/k" + std::to_string(i) + ".bin", Whole(kAttachmentAnswer, "k"));
+  LoopbackHttpServer server(std::move(routes));
+  PaneWindow window;
+  DownloadCounter counter(window);
+  CountAsksWithoutDialogs(counter);
+  window.Pane().NavigateTo(server.Url("/keys.html"));
+  ASSERT_TRUE(window.WaitForLoads(window.loads + 1));
+  // A click gives the page the keyboard; then two seconds of a held arrow key, which repeats.
+  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window.View(), wxPoint(400, 300))));
+  ASSERT_TRUE(Xdotool("click 1"));
+  ASSERT_TRUE(Xdotool("keydown Down"));
+  RunUntil([] { return false; }, 2000);
+  ASSERT_TRUE(Xdotool("keyup Down"));
+
+  ASSERT_TRUE(counter.WaitUntilAllFinished(10)) << counter.started << " started";
+  const auto paths = server.RequestedPaths();
+  const auto presses = std::find_if(paths.begin(), paths.end(),
+                                    [](const std::string& path) { return path.starts_with("/presses/"); });
+  ASSERT_NE(presses, paths.end());
+  EXPECT_GT(std::stoi(presses->substr(std::string("/presses/").size())), 20) << "the key did not repeat";
+  // The page the user chose may start one download by itself; nothing the user gave the page before
+  // counts for the next one.
+  EXPECT_EQ(counter.asked, 1);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ wxWindow* ShownScriptDialog() {
 
 std::string DialogMessage(wxWindow* dialog) {
   for (wxWindow* child : dialog->GetChildren()) {
-    if (auto* text = dynamic_cast<wxStaticText*>(child)) return text->GetLabel().utf8_string();
+    if (auto* text = dynamic_cast<wxStaticText*>(child)) return ShownText(*text);
   }
   return {};
 }

@@ -15,7 +15,7 @@ WebKitWebView* PaneView(PaneWindow& window);
 
 // The program's script dialog on screen (the newest), or null.
 wxWindow* ShownScriptDialog();
-// The text of its message.
+// The text of its message, as it is shown.
 std::string DialogMessage(wxWindow* dialog);
 
 // The page process burning a core (more than a third of it over a short look, on a busy machine),

@@ -82,6 +82,21 @@ addEventListener('mousedown', function (e) {
 addEventListener('contextmenu', function (e) { e.preventDefault(); });
 </script></head><body></body></html>)html";
 
+// Counts the keys it gets, and asks for twenty windows for a click on its button, which stays in
+// place while the keys scroll the page.
+constexpr char kHeld[] = R"html(<!DOCTYPE html>
+<html><head><title>Held</title>
+<style>body { margin: 0; height: 5000px; } #many { position: fixed; left: 20px; top: 20px; width: 240px; height: 40px; }</style>
+<script>
+var presses = 0;
+addEventListener('keydown', function () { presses++; });
+function openMany() {
+  var opened = 0;
+  for (var i = 0; i < 20; ++i) if (window.open('/counter.html', '', 'width=300,height=200')) opened++;
+  document.title = 'opened ' + opened;
+}
+</script></head><body><button id="many" onclick="openMany()">many</button></body></html>)html";
+
 const std::string kSharedTitle = "Opened: session=shared, opener Opener";
 const std::string kNoOpenerTitle = "Opened: session=shared, opener none";
 
@@ -113,6 +128,7 @@ class NewWindowTest : public ::testing::Test {
         {"/again.html", Html(kAgain)},
         {"/scripted.html", Html(kScripted)},
         {"/counter.html", Html(kCounter)},
+        {"/held.html", Html(kHeld)},
         // "中文" in GBK, with no encoding declared anywhere.
         {"/gbk.html", test_support::Page("text/html",
                                          "<html><head><title>GBK</title></head>"
@@ -260,6 +276,24 @@ TEST_F(NewWindowTest, RequestWithoutAClickStaysBlocked) {
   EXPECT_EQ(BrowserWindows().size(), 1u);
   const auto paths = server_->RequestedPaths();
   EXPECT_EQ(std::count(paths.begin() + requests_before, paths.end(), "/opened.html"), 0);
+}
+
+TEST_F(NewWindowTest, AHeldKeyBanksNoWindowsForALaterClick) {
+  window_->Pane().NavigateTo(server_->Url("/held.html"));
+  ASSERT_TRUE(window_->WaitForTitle("Held")) << window_->Title();
+  // A click gives the page the keyboard; then two seconds of a held arrow key, which repeats.
+  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window_->View(), wxPoint(500, 400))));
+  ASSERT_TRUE(Xdotool("click 1"));
+  ASSERT_TRUE(Xdotool("keydown Down"));
+  RunUntil([] { return false; }, 2000);
+  ASSERT_TRUE(Xdotool("keyup Down"));
+  const std::string presses = Evaluate(Pane(), "presses");
+  ASSERT_GT(std::stoi(presses.empty() ? "0" : presses), 20) << "the key did not repeat";
+  // The click asks for twenty windows: it gets one, whatever came before it.
+  ASSERT_TRUE(ClickElement(Pane(), "many"));
+  EXPECT_TRUE(window_->WaitForTitle("opened 1")) << window_->Title();
+  ASSERT_NE(WaitForWindow(1, "L0 R0"), nullptr);
+  EXPECT_EQ(BrowserWindows().size(), 1u);
 }
 
 TEST_F(NewWindowTest, NewWindowHasThePaneKeysAndRightClickRule) {
