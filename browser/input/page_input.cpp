@@ -136,7 +136,7 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* event, PageInput* input) {
 }  // namespace
 
 void AttachPageInput(WebKitWebView* view, wxWindow* host) {
-  auto* input = new PageInput{view, host, nullptr, {}};
+  auto* input = new PageInput{view, host, nullptr, {}, {}};
   g_object_set_data_full(G_OBJECT(view), kPageInputKey, input,
                          [](gpointer data) { delete static_cast<PageInput*>(data); });
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyBeforePage), input);

@@ -146,7 +146,8 @@ TEST(RefreshConnectTest, AnAddressThatNeverAnswersDoesNotHoldUpTheNext) {
     if (!test_support::UseOwnNetwork(kBothLoopbacks, kNameServerOnLoopback, message))
       return kNoNetworkOfItsOwn;
     addrinfo* found = nullptr;
-    const addrinfo hints{.ai_socktype = SOCK_STREAM};
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
     if (::getaddrinfo("publisher.test", nullptr, &hints, &found) != 0) return 3;
     const bool ipv6_first = found->ai_family == AF_INET6;
     ::freeaddrinfo(found);
