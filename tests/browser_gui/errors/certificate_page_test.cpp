@@ -30,26 +30,7 @@ constexpr char kUnknownIssuer[] = "It was issued by an unknown party or by the s
 // The address the restarted run opens, set by the run before it.
 constexpr char kRestartAddress[] = "QUORVEL_TEST_WARNED_ADDRESS";
 
-// The warning takes no press in the first second after it, or its way past, shows.
-void LetThePressDelayPass() {
-  RunUntil([] { return false; }, 1100);
-}
-
 bool Revealed(WebKitWebView* view) { return ElementText(view, "problems") == kUnknownIssuer; }
-
-// Tabs from the page's start to the button `id` and presses Enter on it.
-void PressWithKeyboard(PaneWindow& window, const std::string& id) {
-  WebKitWebView* view = PageOf(window);
-  FocusPage(window);
-  for (int tabs = 0; tabs < 6 && Evaluate(view, "document.activeElement.id") != id; ++tabs) {
-    const std::string before = Evaluate(view, "document.activeElement.id");
-    ASSERT_TRUE(Xdotool("key Tab"));
-    ASSERT_TRUE(RunUntil([&] { return Evaluate(view, "document.activeElement.id") != before; }))
-        << "Tab did not move the focus from '" << before << "'";
-  }
-  ASSERT_EQ(Evaluate(view, "document.activeElement.id"), id) << "Tab did not reach " << id;
-  ASSERT_TRUE(Xdotool("key Return"));
-}
 
 TEST(CertificatePageTest, WarnsAndAsksNothingUntilTheUserContinuesInTwoStepsThenOnlyForTheRun) {
   SelfSignedSite site;

@@ -25,4 +25,19 @@ void FocusPage(PaneWindow& window) {
   })) << "the page never had the click";
 }
 
+void LetThePressDelayPass() { RunUntil([] { return false; }, 1100); }
+
+void PressWithKeyboard(PaneWindow& window, const std::string& id) {
+  WebKitWebView* view = PageOf(window);
+  FocusPage(window);
+  for (int tabs = 0; tabs < 6 && Evaluate(view, "document.activeElement.id") != id; ++tabs) {
+    const std::string before = Evaluate(view, "document.activeElement.id");
+    ASSERT_TRUE(Xdotool("key Tab"));
+    ASSERT_TRUE(RunUntil([&] { return Evaluate(view, "document.activeElement.id") != before; }))
+        << "Tab did not move the focus from '" << before << "'";
+  }
+  ASSERT_EQ(Evaluate(view, "document.activeElement.id"), id) << "Tab did not reach " << id;
+  ASSERT_TRUE(Xdotool("key Return"));
+}
+
 }  // namespace quorvel::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "pane_window.h"
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -11,5 +13,11 @@ WebKitWebView* PageOf(PaneWindow& window);
 // Gives the page the keyboard with nothing in it focused, by a click on the page's margin. The click
 // is waited for as the page sees it: the engine may hand the page a key before a click that came first.
 void FocusPage(PaneWindow& window);
+
+// The certificate warning takes no press in the first second after it, or its way past, shows.
+void LetThePressDelayPass();
+
+// Tabs from the page's start to the button `id` and presses Enter on it.
+void PressWithKeyboard(PaneWindow& window, const std::string& id);
 
 }  // namespace quorvel::testing
