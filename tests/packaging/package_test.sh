@@ -41,7 +41,7 @@ done
 package_of() {
   local name
   for name in "$1" "${1/#\/lib\//\/usr\/lib\/}" "${1/#\/usr\/lib\//\/lib\/}" "$(readlink -f "$1")"; do
-    dpkg -S "$name" 2>/dev/null | head -n 1 | cut -d: -f1 | grep . && return 0
+    dpkg -S "$name" 2>/dev/null | awk -F: 'NR == 1 { print $1 }' | grep . && return 0
   done
   return 1
 }
@@ -49,7 +49,7 @@ package_of() {
 # on Debian 12, libwebkit2gtk-4.1-0 on Debian 13): each package that holds one is a versioned
 # dependency.
 for library in libc.so libwebkit2gtk-4 libwx_gtk3u_core libwx_gtk3u_webview; do
-  path=$(ldd "$build/app/quorvel-search" | awk -v name="$library" 'index($1, name) == 1 { print $3; exit }')
+  path=$(ldd "$build/app/quorvel-search" | awk -v name="$library" '!found && index($1, name) == 1 { print $3; found = 1 }')
   [[ -n "$path" ]] || fail "the program does not link $library"
   owner=$(package_of "$path") || fail "no package holds $path"
   [[ ", $depends," == *", $owner ("* ]] || fail "the package does not depend on $owner (for $path)"
