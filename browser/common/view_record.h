@@ -38,8 +38,8 @@ ViewPart<T> NewPart() {
 // in a list); its memory goes only with the record, so no handler the engine still runs between the
 // two can reach a part that is gone.
 //
-// The members end in the reverse of their order here: a part ends before the parts it stands on (pages
-// before errors, both before input, the notice and the allowance).
+// The members end in the reverse of their order here, each before what it reads: the page watch first,
+// then the failure pages it asks, then the downloads notice and the input, and the allowance last.
 struct ViewRecord {
   ViewRecord();
   ~ViewRecord();
