@@ -2,25 +2,21 @@
 
 #include <webkit2/webkit2.h>
 
+#include "browser/common/view_record.h"
+
 namespace quorvel {
 namespace {
 
-constexpr char kAllowanceKey[] = "quorvel-page-allowance";
-
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_COMMITTED) AllowanceOf(view).PageReplaced();
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (PageAllowance* allowance = AllowanceOf(view)) allowance->PageReplaced();
 }
 
 }  // namespace
 
-PageAllowance& AllowanceOf(WebKitWebView* view) {
-  auto* allowance = static_cast<PageAllowance*>(g_object_get_data(G_OBJECT(view), kAllowanceKey));
-  if (!allowance) {
-    allowance = new PageAllowance();
-    g_object_set_data_full(G_OBJECT(view), kAllowanceKey, allowance,
-                           [](gpointer data) { delete static_cast<PageAllowance*>(data); });
-  }
-  return *allowance;
+PageAllowance* AllowanceOf(WebKitWebView* view) {
+  ViewRecord* record = RecordOf(view);
+  return record ? &record->allowance : nullptr;
 }
 
 std::int64_t AllowanceClockMs() { return g_get_monotonic_time() / 1000; }
@@ -29,8 +25,12 @@ void FollowPagesForAllowance(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), nullptr);
 }
 
-void NoteUserAction(WebKitWebView* view) { AllowanceOf(view).UserActed(AllowanceClockMs()); }
+void NoteUserAction(WebKitWebView* view) {
+  if (PageAllowance* allowance = AllowanceOf(view)) allowance->UserActed(AllowanceClockMs());
+}
 
-void NotePageChosen(WebKitWebView* view) { AllowanceOf(view).PageChosen(); }
+void NotePageChosen(WebKitWebView* view) {
+  if (PageAllowance* allowance = AllowanceOf(view)) allowance->PageChosen();
+}
 
 }  // namespace quorvel

@@ -6,9 +6,9 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace quorvel {
 
-// The allowance (page_allowance.h) of one view's page, made on first use; it lives as long as the
-// view. Times come from the monotonic clock.
-PageAllowance& AllowanceOf(WebKitWebView* view);
+// The allowance (page_allowance.h) of one view's page, kept in the view's record (view_record.h); null
+// for a view without one, whose page is given nothing. Times come from the monotonic clock.
+PageAllowance* AllowanceOf(WebKitWebView* view);
 std::int64_t AllowanceClockMs();
 
 // Follows the view's loads: each page that commits starts without the actions given to the one before.

@@ -6,18 +6,21 @@
 #include <wx/sizer.h>
 #include <wx/weakref.h>
 
+#include "browser/common/view_record.h"
+
 namespace quorvel {
-namespace {
 
-constexpr char kNoticeKey[] = "quorvel-blocked-downloads-notice";
-
-struct Notice {
+// Where a view's notice goes, and the bar once made; a part of the view's record.
+struct DownloadsNotice {
   wxWeakRef<wxWindow> host;
   wxWeakRef<wxInfoBar> bar;
 };
 
-Notice* NoticeOf(WebKitWebView* view) {
-  return view ? static_cast<Notice*>(g_object_get_data(G_OBJECT(view), kNoticeKey)) : nullptr;
+namespace {
+
+DownloadsNotice* NoticeOf(WebKitWebView* view) {
+  ViewRecord* record = RecordOf(view);
+  return record ? record->notice.get() : nullptr;
 }
 
 // The bar goes right above the page, in the sizer that lays the page out.
@@ -37,12 +40,14 @@ wxInfoBar* MakeBar(wxWindow& host) {
 }  // namespace
 
 void SetNoticeHost(WebKitWebView* view, wxWindow* host) {
-  g_object_set_data_full(G_OBJECT(view), kNoticeKey, new Notice{host, nullptr},
-                         [](gpointer data) { delete static_cast<Notice*>(data); });
+  ViewRecord* record = RecordOf(view);
+  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
+  record->notice = NewPart<DownloadsNotice>();
+  record->notice->host = host;
 }
 
 void ShowBlockedDownloadsNotice(WebKitWebView* view) {
-  Notice* notice = NoticeOf(view);
+  DownloadsNotice* notice = NoticeOf(view);
   if (!notice || !notice->host || notice->host->IsBeingDeleted()) return;
   if (!notice->bar) notice->bar = MakeBar(*notice->host);
   if (!notice->bar) return;
@@ -51,7 +56,7 @@ void ShowBlockedDownloadsNotice(WebKitWebView* view) {
 }
 
 wxInfoBar* BlockedDownloadsNotice(WebKitWebView* view) {
-  Notice* notice = NoticeOf(view);
+  DownloadsNotice* notice = NoticeOf(view);
   return notice ? notice->bar.get() : nullptr;
 }
 

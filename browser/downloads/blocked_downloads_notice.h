@@ -7,7 +7,8 @@ class wxWindow;
 namespace quorvel {
 
 // Where the notice about a page's refused downloads goes: a bar above `host`, the window that shows
-// the view's page, as browsers tell of what they held back from a page without interrupting it.
+// the view's page, as browsers tell of what they held back from a page without interrupting it. Kept in
+// the view's record (view_record.h).
 void SetNoticeHost(WebKitWebView* view, wxWindow* host);
 
 // Shows the bar above the view's page saying that its site tried to download several files and the

@@ -163,8 +163,7 @@ void DownloadManager::QueueAsk(Download& download) {
 }
 
 bool DownloadManager::PageMayDownload(WebKitWebView* view) {
-  const PageAllowance::DownloadVerdict verdict =
-      DecideDownloadStart(view ? &AllowanceOf(view) : nullptr, AllowanceClockMs());
+  const PageAllowance::DownloadVerdict verdict = DecideDownloadStart(AllowanceOf(view), AllowanceClockMs());
   if (verdict.report) ShowBlockedDownloadsNotice(view);
   return verdict.allowed;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/common/translation.h"
+#include "browser/common/view_record.h"
 #include "browser/errors/failure_action.h"
 #include "browser/errors/failure_page.h"
 #include "browser/errors/page_markup.h"
@@ -32,7 +33,8 @@ static_assert(G_TLS_CERTIFICATE_UNKNOWN_CA == 1 && G_TLS_CERTIFICATE_BAD_IDENTIT
               G_TLS_CERTIFICATE_GENERIC_ERROR == 64);
 
 constexpr char kScheme[] = "quorvel-failure";
-constexpr char kStateKey[] = "quorvel-failure-state";
+
+}  // namespace
 
 // One page of the program's: what it stands for and what it offers.
 struct ProgramPage {
@@ -52,12 +54,19 @@ struct ProgramPage {
 };
 
 // What a view's failure pages stand for, and the guard on its presses while the certificate warning
-// shows.
+// shows; a part of the view's record.
 struct FailureState {
   ShownPage<ProgramPage> pages;
   PressGuard guard;
   unsigned loads_started = 0;  // an answer about HSTS that comes after a newer load started is dropped
 };
+
+namespace {
+
+FailureState* StateOf(WebKitWebView* view) {
+  ViewRecord* record = RecordOf(view);
+  return record ? record->failure.get() : nullptr;
+}
 
 // 128 bits from the system's random source, in hex: it stands as the page's host name.
 std::string NewToken() {
@@ -153,7 +162,7 @@ void OnHstsNames(GObject* manager, GAsyncResult* result, gpointer data) {
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&question->view));
   g_weak_ref_clear(&question->view);
   if (!view) return;
-  auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  FailureState* state = StateOf(view);
   if (state && state->loads_started == question->loads_started)
     ShowPage(view, *state, std::move(question->page));
   g_object_unref(view);
@@ -272,9 +281,10 @@ gboolean OnInput(GtkWidget*, GdkEvent* event, FailureState* state) {
 }  // namespace
 
 void ShowFailurePages(WebKitWebView* view) {
-  auto* state = new FailureState();
-  g_object_set_data_full(G_OBJECT(view), kStateKey, state,
-                         [](gpointer data) { delete static_cast<FailureState*>(data); });
+  ViewRecord* record = RecordOf(view);
+  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
+  record->failure = NewPart<FailureState>();
+  FailureState* state = record->failure.get();
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), state);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), state);
@@ -283,13 +293,13 @@ void ShowFailurePages(WebKitWebView* view) {
 }
 
 bool FailurePageOnItsWay(WebKitWebView* view) {
-  const auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  const FailureState* state = StateOf(view);
   return state && state->pages.OnItsWay();
 }
 
 void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
                    const char* address) {
-  auto* state = static_cast<FailureState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  FailureState* state = StateOf(view);
   if (!state) return;
   ShowPage(view, *state, PageFor(ChooseEndedPage(termination_reason, ended_for_this_page), address, nullptr));
 }

@@ -6,23 +6,24 @@
 #include <wx/window.h>
 
 #include "browser/common/view_allowance.h"
+#include "browser/common/view_record.h"
 #include "browser/input/find_dialog.h"
 #include "browser/input/held_keys.h"
 #include "browser/input/page_keys.h"
 #include "browser/input/zoom_steps.h"
 
 namespace quorvel {
-namespace {
 
-constexpr char kPageInputKey[] = "quorvel-page-input";
-
+// What the view's keys and buttons need between events; a part of the view's record.
 struct PageInput {
-  WebKitWebView* view;
+  WebKitWebView* view = nullptr;
   wxWeakRef<wxWindow> host;
   wxWeakRef<FindDialog> find_dialog;
   WheelZoom wheel;
   HeldKeys held;
 };
+
+namespace {
 
 KeyPress ToKeyPress(const GdkEventKey* event) {
   return {event->keyval, (event->state & GDK_CONTROL_MASK) != 0, (event->state & GDK_MOD1_MASK) != 0,
@@ -136,9 +137,12 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* event, PageInput* input) {
 }  // namespace
 
 void AttachPageInput(WebKitWebView* view, wxWindow* host) {
-  auto* input = new PageInput{view, host, nullptr, {}, {}};
-  g_object_set_data_full(G_OBJECT(view), kPageInputKey, input,
-                         [](gpointer data) { delete static_cast<PageInput*>(data); });
+  ViewRecord* record = RecordOf(view);
+  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
+  record->input = NewPart<PageInput>();
+  PageInput* input = record->input.get();
+  input->view = view;
+  input->host = host;
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyBeforePage), input);
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyForPage), input);
   g_signal_connect(view, "key-release-event", G_CALLBACK(OnKeyRelease), input);

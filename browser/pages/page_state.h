@@ -16,9 +16,16 @@ namespace quorvel {
 class ScriptDialogWindow;
 struct LeaveInquiry;
 
-// What the program keeps about one view's page, from WatchPage until the view is destroyed. Shared by
-// the watch, the script dialogs and the question on closing; only touched on the window thread.
+// What the program keeps about one view's page, from WatchPage until the view's record ends (its
+// handlers and timers stop when the view is destroyed). Shared by the watch, the script dialogs and the
+// question on closing; only touched on the window thread.
 struct PageState {
+  PageState() = default;
+  PageState(const PageState&) = delete;
+  PageState& operator=(const PageState&) = delete;
+  // Leaves WatchedPages, should the view's "destroy" not have come first.
+  ~PageState();
+
   WebKitWebView* view = nullptr;
   wxWeakRef<wxWindow> page_host;  // the window the view fills
   wxWeakRef<wxWindow> stop_bar;   // the offer to stop the page, above it

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "browser/common/view_record.h"
 #include "browser/errors/failure_view.h"
 #include "browser/pages/leave_question.h"
 #include "browser/pages/page_rescue.h"
@@ -17,12 +18,12 @@
 namespace quorvel {
 namespace {
 
-constexpr char kStateKey[] = "quorvel-page-state";
 // How often a pending load looks at the old page.
 constexpr guint kRescueCheckMs = 250;
 
 PageState* StateOf(WebKitWebView* view) {
-  return static_cast<PageState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  ViewRecord* record = RecordOf(view);
+  return record ? record->page.get() : nullptr;
 }
 
 void UpdateStopOffer(PageState& state) {
@@ -206,16 +207,18 @@ std::vector<PageState*>& WatchedPages() {
   return pages;
 }
 
+PageState::~PageState() {
+  StopRescueTimer(*this);
+  std::erase(WatchedPages(), this);
+}
+
 void WatchPage(WebKitWebView* view, wxWindow* page_host) {
-  auto* state = new PageState();
+  ViewRecord* record = RecordOf(view);
+  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
+  record->page = NewPart<PageState>();
+  PageState* state = record->page.get();
   state->view = view;
   state->page_host = page_host;
-  g_object_set_data_full(G_OBJECT(view), kStateKey, state, [](gpointer data) {
-    auto* gone = static_cast<PageState*>(data);
-    StopRescueTimer(*gone);
-    std::erase(WatchedPages(), gone);
-    delete gone;
-  });
   WatchedPages().push_back(state);
   state->stop_bar = AddStopBar(
       page_host,

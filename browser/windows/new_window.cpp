@@ -12,6 +12,7 @@
 
 #include "browser/common/browser_views.h"
 #include "browser/common/view_allowance.h"
+#include "browser/common/view_record.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/errors/failure_view.h"
 #include "browser/input/page_input.h"
@@ -38,8 +39,9 @@ struct NewWindowOwner {
 // request a click's handler makes as the user's, fifty as well as one; the rest see null.
 WebKitWebView* OnCreate(WebKitWebView* opener, WebKitNavigationAction* action, NewWindowOwner* owner) {
   if (!owner->window || owner->window->IsBeingDeleted()) return nullptr;
-  if (!AllowanceOf(opener).TakeNewWindow(webkit_navigation_action_is_user_gesture(action),
-                                         AllowanceClockMs()))
+  PageAllowance* allowance = AllowanceOf(opener);
+  if (!allowance ||
+      !allowance->TakeNewWindow(webkit_navigation_action_is_user_gesture(action), AllowanceClockMs()))
     return nullptr;
   return BrowserWindow::Open(opener, owner->window);
 }
@@ -58,6 +60,8 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
 // rule (through `hook_widget`, the widget the page lies below), and a watch on its page (dialogs, a page that
 // does not answer, its process's end).
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
+  // Where every part below keeps its state (view_record.h).
+  MakeViewRecord(view);
   FollowPagesForAllowance(view);
   AnswerCreate(view, owner);
   PrepareViewForDownloads(view, input_host);

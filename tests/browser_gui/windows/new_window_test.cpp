@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/common/view_record.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/input/message_hook.h"
 #include "page_script.h"
@@ -246,6 +247,21 @@ TEST_F(NewWindowTest, PageClosesItsWindowWithWindowClose) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(ClickElement(window->View(), "close"));
   EXPECT_TRUE(RunUntil([] { return BrowserWindows().empty(); }));
+  EXPECT_EQ(Evaluate(Pane(), "document.title"), "Opener");
+}
+
+// What the program keeps about a view (its record) comes with the view and goes once the engine lets
+// the view go, after its window closed.
+TEST_F(NewWindowTest, ClosedWindowsViewTakesItsRecordWithIt) {
+  const std::size_t before = LiveViewRecordsForTesting();
+  ASSERT_TRUE(ClickElement(Pane(), "open"));
+  BrowserWindow* window = WaitForWindow(1, kSharedTitle);
+  ASSERT_NE(window, nullptr);
+  EXPECT_NE(RecordOf(window->View()), nullptr);
+  EXPECT_EQ(LiveViewRecordsForTesting(), before + 1);
+  ASSERT_TRUE(ClickElement(window->View(), "close"));
+  EXPECT_TRUE(RunUntil([&] { return LiveViewRecordsForTesting() == before; }))
+      << LiveViewRecordsForTesting() - before << " record(s) outlived their views";
   EXPECT_EQ(Evaluate(Pane(), "document.title"), "Opener");
 }
 
