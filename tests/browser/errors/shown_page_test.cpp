@@ -14,11 +14,11 @@ constexpr char kA[] = "quorvel-failure://aaaa/";
 constexpr char kB[] = "quorvel-failure://bbbb/";
 constexpr char kC[] = "quorvel-failure://cccc/";
 
-enum Event { Handed, Committed };
+enum PageEvent { Handed, Committed };
 
 TEST(ShownPage, IsThePageWhoseOwnDocumentCommittedLast) {
   const struct {
-    Event what;
+    PageEvent what;
     const char* base;   // the page handed, or the document that committed, by its base
     const char* shown;  // the page whose buttons act afterwards; "" for none
   } steps[] = {
