@@ -32,6 +32,12 @@ ViewRecord* RecordOf(WebKitWebView* view) {
   return view ? static_cast<ViewRecord*>(g_object_get_qdata(G_OBJECT(view), RecordKey())) : nullptr;
 }
 
+ViewRecord* RecordForPart(WebKitWebView* view) {
+  ViewRecord* record = RecordOf(view);
+  g_return_val_if_fail(record, nullptr);
+  return record;
+}
+
 std::size_t LiveViewRecordsForTesting() { return live_records; }
 
 }  // namespace quorvel

@@ -59,6 +59,20 @@ ViewRecord& MakeViewRecord(WebKitWebView* view);
 // The view's record; null for a view the program never made one for (or null).
 ViewRecord* RecordOf(WebKitWebView* view);
 
+// The view's record for a part to start in; null, with a critical logged, for a view made without
+// its record (MakeViewRecord).
+ViewRecord* RecordForPart(WebKitWebView* view);
+
+// Starts the view's part in `slot` (a new T, where T is complete) and returns it; null for a view made
+// without its record.
+template <class T>
+T* StartPart(WebKitWebView* view, ViewPart<T> ViewRecord::*slot) {
+  ViewRecord* record = RecordForPart(view);
+  if (!record) return nullptr;
+  record->*slot = NewPart<T>();
+  return (record->*slot).get();
+}
+
 // How many records exist now, for tests that show a view's record ends with it.
 std::size_t LiveViewRecordsForTesting();
 

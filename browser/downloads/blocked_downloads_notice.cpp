@@ -40,10 +40,8 @@ wxInfoBar* MakeBar(wxWindow& host) {
 }  // namespace
 
 void SetNoticeHost(WebKitWebView* view, wxWindow* host) {
-  ViewRecord* record = RecordOf(view);
-  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
-  record->notice = NewPart<DownloadsNotice>();
-  record->notice->host = host;
+  DownloadsNotice* notice = StartPart(view, &ViewRecord::notice);
+  if (notice) notice->host = host;
 }
 
 void ShowBlockedDownloadsNotice(WebKitWebView* view) {

@@ -281,10 +281,8 @@ gboolean OnInput(GtkWidget*, GdkEvent* event, FailureState* state) {
 }  // namespace
 
 void ShowFailurePages(WebKitWebView* view) {
-  ViewRecord* record = RecordOf(view);
-  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
-  record->failure = NewPart<FailureState>();
-  FailureState* state = record->failure.get();
+  FailureState* state = StartPart(view, &ViewRecord::failure);
+  if (!state) return;
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), state);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), state);

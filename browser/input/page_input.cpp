@@ -137,10 +137,8 @@ gboolean OnScroll(GtkWidget*, GdkEventScroll* event, PageInput* input) {
 }  // namespace
 
 void AttachPageInput(WebKitWebView* view, wxWindow* host) {
-  ViewRecord* record = RecordOf(view);
-  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
-  record->input = NewPart<PageInput>();
-  PageInput* input = record->input.get();
+  PageInput* input = StartPart(view, &ViewRecord::input);
+  if (!input) return;
   input->view = view;
   input->host = host;
   g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyBeforePage), input);

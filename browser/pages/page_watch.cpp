@@ -213,10 +213,8 @@ PageState::~PageState() {
 }
 
 void WatchPage(WebKitWebView* view, wxWindow* page_host) {
-  ViewRecord* record = RecordOf(view);
-  g_return_if_fail(record);  // the view was made without its record (MakeViewRecord)
-  record->page = NewPart<PageState>();
-  PageState* state = record->page.get();
+  PageState* state = StartPart(view, &ViewRecord::page);
+  if (!state) return;
   state->view = view;
   state->page_host = page_host;
   WatchedPages().push_back(state);
