@@ -8,8 +8,12 @@ sudo=""
 export DEBIAN_FRONTEND=noninteractive
 
 installed() { [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == "install ok installed" ]]; }
-# A package this machine's package lists offer (a real package with a version to install).
-offered() { apt-cache policy "$1" 2>/dev/null | grep -q '^  Candidate: [^(]'; }
+# A package this machine's package lists offer (a real package with a version to install). The
+# readers of a pipe below read all of it: one that stops at its first match (grep -q, grep -m1) can
+# end the writer with SIGPIPE, which pipefail turns into a failure when the output is long.
+offered() { apt-cache policy "$1" 2>/dev/null | grep '^  Candidate: [^(]' >/dev/null; }
+# The first line matching a pattern, reading to the end; fails when none matches.
+first_match() { awk -v re="$1" '!found && match($0, re) { print substr($0, RSTART, RLENGTH); found = 1 } END { exit !found }'; }
 
 # The package lists are read once, and only when a package name must be looked up in them.
 lists_fresh=false
@@ -46,9 +50,9 @@ depends_of() {
 # The engine's development files: for the WebKitGTK library the release's wxWidgets web view links.
 engine_dev() {
   local library engine
-  library=$(depends_of libwxgtk-webview3.2-dev | grep -m1 '^libwxgtk-webview3\.2-[0-9]') ||
+  library=$(depends_of libwxgtk-webview3.2-dev | first_match '^libwxgtk-webview3\.2-[0-9].*') ||
     { echo "This release offers no libwxgtk-webview3.2-dev" >&2; return 1; }
-  engine=$(depends_of "$library" | grep -o -m1 '^libwebkit2gtk-4\.[0-9]') ||
+  engine=$(depends_of "$library" | first_match '^libwebkit2gtk-4\.[0-9]') ||
     { echo "$library links no WebKitGTK engine this script knows" >&2; return 1; }
   echo "$engine-dev"
 }
@@ -56,7 +60,7 @@ engine_dev() {
 # The sanitizer and fuzzer runtime of the release's clang.
 clang_runtime() {
   local major
-  major=$(depends_of clang | grep -o -m1 '^clang-[0-9]\+' | cut -d- -f2) ||
+  major=$(depends_of clang | first_match '^clang-[0-9]+' | cut -d- -f2) ||
     { echo "This release offers no clang" >&2; return 1; }
   echo "libclang-rt-$major-dev"
 }
