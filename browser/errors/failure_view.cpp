@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/common/translation.h"
+#include "browser/common/view_history.h"
 #include "browser/common/view_record.h"
 #include "browser/errors/failure_action.h"
 #include "browser/errors/failure_page.h"
@@ -91,7 +92,7 @@ bool HasPageBehind(WebKitWebView* view, const std::string& address) {
     const char* uri = webkit_back_forward_list_item_get_uri(current);
     if (uri && address != uri && g_strcmp0(uri, "about:blank") != 0) return true;
   }
-  return webkit_web_view_can_go_back(view);
+  return CanGoBackToAPage(view);
 }
 
 void ShowPage(WebKitWebView* view, FailureState& state, ProgramPage page) {

@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include "browser/common/view_allowance.h"
+#include "browser/common/view_history.h"
 #include "browser/common/view_record.h"
 #include "browser/input/find_dialog.h"
 #include "browser/input/held_keys.h"
@@ -36,7 +37,7 @@ void Run(PageInput& input, PageCommand command) {
     case PageCommand::None:
       break;
     case PageCommand::Back:
-      if (webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+      GoBackToAPage(view);
       break;
     case PageCommand::Forward:
       if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);

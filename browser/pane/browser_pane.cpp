@@ -42,10 +42,13 @@ BrowserPane::~BrowserPane() {
 
 void BrowserPane::CreateView() {
   if (view_) return;
-  // No start address. The toolkit still hands the engine an empty one, which the engine shows as
-  // its empty document; the pane counts as holding no document until one of its own loads commits.
-  view_ =
-      wxWebView::New(parent_, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxWebViewBackendWebKit);
+  // The view starts on a blank page, not on the empty address the toolkit would otherwise hand the
+  // engine: a download started from that empty document has the page's process ended by the engine's
+  // network process (WebKitGTK 2.54 refuses it), so an entry that is a file would never be saved.
+  // The blank page is the first entry of the view's history, and Back never returns to it
+  // (view_history.h). The pane counts as holding no document until one of its own loads commits.
+  view_ = wxWebView::New(parent_, wxID_ANY, "about:blank", wxDefaultPosition, wxDefaultSize,
+                         wxWebViewBackendWebKit);
   if (!view_) throw Error(Utf8ToGbk(Translate("The web browser engine is not available")));
   view_->Bind(wxEVT_WEBVIEW_NAVIGATED, &BrowserPane::OnCommitted, this);
   view_->Bind(wxEVT_DESTROY, &BrowserPane::OnViewDestroyed, this);
@@ -118,7 +121,7 @@ void BrowserPane::LoadChosenPage(std::function<void()> load) {
 }
 
 void BrowserPane::OnCommitted(wxWebViewEvent& event) {
-  // The engine's own empty document from the view's creation is not one of the pane's loads.
+  // The view's starting blank page is not one of the pane's loads.
   if (load_requested_) ++commits_;
   event.Skip();
 }

@@ -29,9 +29,8 @@ PaneWindow::PaneWindow(bool create_view) {
   frame_->Show();
   if (create_view) {
     Pane().CreateView();
-    // The toolkit gives a new view the engine's empty document. That load is not the pane's and is
-    // never counted, whenever it arrives: a count reset after a wait could take a late one for the
-    // first load of a test.
+    // A new view starts on a blank page. That load is not the pane's and is never counted, whenever
+    // it arrives: a count reset after a wait could take a late one for the first load of a test.
     const auto toolkits_own = [this](const wxWebViewEvent& event) {
       const wxString url = event.GetURL();
       return !empty_document_loaded_ && (url.empty() || url == "about:blank");
@@ -59,7 +58,7 @@ PaneWindow::PaneWindow(bool create_view) {
   }
   // What is recorded from here on comes from the pane's own operations.
   if (create_view && !RunUntil([this] { return empty_document_loaded_; })) {
-    ADD_FAILURE() << "the engine did not load the new view's empty document within 10 s";
+    ADD_FAILURE() << "the engine did not load the new view's blank page within 10 s";
   }
 }
 

@@ -140,6 +140,18 @@ TEST_F(PageInputTest, KeysAndSideButtonsGoBackAndForward) {
   }
 }
 
+TEST_F(PageInputTest, BackOnTheFirstPageKeepsItAndNeverEmptiesThePane) {
+  window_->Pane().NavigateTo(server_->Url("/first.html"));
+  ASSERT_TRUE(RunUntil([&] { return window_->Title().rfind("First shown", 0) == 0; })) << window_->Title();
+  FocusPage();
+  const auto commits_before = window_->committed.size();
+  ASSERT_TRUE(Xdotool("key alt+Left"));
+  // A step back would commit the view's starting blank page within this time.
+  RunUntil([] { return false; }, 1000);
+  EXPECT_EQ(window_->committed.size(), commits_before);
+  EXPECT_EQ(window_->Url(), server_->Url("/first.html"));
+}
+
 TEST_F(PageInputTest, BackspaceInATextFieldEditsTheField) {
   Open("/second.html", "Second");
   window_->Pane().NavigateTo(server_->Url("/first.html"));
