@@ -140,6 +140,10 @@ std::string_view LastPathSegment(std::string_view url) {
 
 bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
 
+// What libsoup 3 puts in a header in place of bytes that are not UTF-8 (a name sent in GBK): the
+// name's own bytes are gone by the time the engine hands the header over.
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 // Cuts `name` to at most `limit` bytes at a character boundary.
 std::string_view CutAtCharacter(std::string_view name, std::size_t limit) {
   if (name.size() <= limit) return name;
@@ -166,13 +170,21 @@ std::string SafeFileName(std::string_view utf8_name) {
   if (separator != std::string_view::npos) utf8_name.remove_prefix(separator + 1);
 
   std::string name;
+  bool after_replacement = false;
   for (std::size_t at = 0; at < utf8_name.size();) {
     const auto next = NextCodePoint(utf8_name, at);
     if (!next) {  // callers hand over UTF-8; anything else is dropped byte by byte
       ++at;
       continue;
     }
-    if (!IsControl(next->first)) name.append(utf8_name.substr(at, next->second));
+    if (next->first == kReplacementCharacter) {
+      // A byte the HTTP library could not read and replaced: one mark for each such run.
+      if (!after_replacement) name += '_';
+      after_replacement = true;
+    } else {
+      if (!IsControl(next->first)) name.append(utf8_name.substr(at, next->second));
+      after_replacement = false;
+    }
     at += next->second;
   }
   const std::size_t start = name.find_first_not_of(". ");

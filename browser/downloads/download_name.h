@@ -26,8 +26,9 @@ std::string HeaderBytes(std::string_view engine_text);
 std::string SuggestedDownloadName(std::string_view content_disposition, std::string_view url);
 
 // A name that can only ever be a file in the folder it is saved to: the part after the last "/" or
-// "\", without control characters, without leading dots and blanks or trailing blanks, shortened to
-// kLongestDownloadName bytes with its extension kept. Empty when nothing is left.
+// "\", without control characters, each run of U+FFFD (bytes the HTTP library could not read) one
+// "_", without leading dots and blanks or trailing blanks, shortened to kLongestDownloadName bytes with
+// its extension kept. Empty when nothing is left.
 std::string SafeFileName(std::string_view utf8_name);
 
 }  // namespace quorvel

@@ -39,6 +39,10 @@ TEST(SuggestedDownloadName, FollowsTheServersNameInOrderAndKeepsItInsideTheFolde
       {"attachment; filename=\"" + kGbkName + "\"", kUrl, "登录器.exe"},
       {"attachment; filename=" + kGbkName, kUrl, "登录器.exe"},
       {"filename=" + kGbkName, kUrl, "登录器.exe"},
+      // The same name after libsoup 3 replaced each byte run that is not UTF-8 with U+FFFD (its
+      // bytes C2 BC happen to be UTF-8): what is left is kept, each replaced run one "_".
+      {"attachment; filename=\"\xEF\xBF\xBD\xEF\xBF\xBD\xC2\xBC\xEF\xBF\xBD\xEF\xBF\xBD.exe\"", kUrl,
+       "_\xC2\xBC_.exe"},
       // filename with percent escapes, as sites written for the home platform's browser send Chinese
       // names: decoded when the bytes are UTF-8, else GBK; kept as sent when they are neither.
       {"attachment; filename=\"%E6%B8%B8%E6%88%8F.zip\"", kUrl, "游戏.zip"},
