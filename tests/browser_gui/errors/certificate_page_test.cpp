@@ -190,7 +190,8 @@ std::string ImitationPage(const std::string& https_address) {
          "setInterval(() => {"
          "  if (window.token && w) { w.location.href = window.token; window.token = ''; document.title = "
          "'sent'; }"
-         "}, 100);</script></body></html>";
+         "}, 100);"
+         "window.scriptRan = true;</script></body></html>";
 }
 
 TEST(CertificatePageTest, NoScriptCanContinueInTheUsersPlace) {
@@ -206,7 +207,10 @@ TEST(CertificatePageTest, NoScriptCanContinueInTheUsersPlace) {
   // user's gesture, and the program never runs scripts in its views.
   window.Pane().NavigateTo(imitation.Url("/imitation.html"));
   ASSERT_TRUE(window.WaitForTitle("imitation")) << window.Title();
-  ASSERT_TRUE(RunUntil([&] { return Evaluate(PageOf(window), "document.readyState") == "complete"; }));
+  // The click handler is there once the page's script has run; the document's load event, which on
+  // WebKitGTK 2.54 does not come while the navigations it asked for are refused, is no condition of it.
+  ASSERT_TRUE(RunUntil([&] { return Evaluate(PageOf(window), "String(window.scriptRan)") == "true"; }))
+      << Evaluate(PageOf(window), "document.readyState");
   ASSERT_TRUE(ClickElement(PageOf(window), "open"));
   ASSERT_TRUE(RunUntil(
       [&] { return window.Title().rfind("tried", 0) == 0 || window.Title() == "reached the window"; }, 15000))

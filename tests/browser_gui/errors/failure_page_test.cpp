@@ -102,10 +102,13 @@ TEST(FailurePageTest, ALoadStoppedWithEscapeShowsNoPage) {
   });
   PaneWindow window;
   WebKitWebView* view = PageOf(window);
+  // The view has the keyboard before the load: while a load is on its way, WebKitGTK 2.54 gives the
+  // page shown no clicks.
+  FocusPage(window);
   window.Pane().NavigateTo(server.Url("/slow.html"));
   ASSERT_TRUE(RunUntil([&] { return server.RequestedPaths().size() == 1; }))
       << "the slow page was never asked for";
-  FocusPage(window);
+  ASSERT_TRUE(gtk_widget_is_focus(GTK_WIDGET(view)));
   ASSERT_TRUE(webkit_web_view_is_loading(view)) << "the slow page ended before Escape";
   ASSERT_TRUE(Xdotool("key Escape"));
   ASSERT_TRUE(RunUntil([&] { return !webkit_web_view_is_loading(view); })) << "Escape did not stop the load";
