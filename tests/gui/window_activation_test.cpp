@@ -114,12 +114,15 @@ class WindowActivation : public ::testing::Test {
 
   // Every navigation the engine is asked to start in the pane, by its address.
   // Every navigation the pane starts passes the engine's navigation policy once; the record leaves
-  // the decision to the handlers after it.
+  // the decision to the handlers after it. The view's starting blank page, its first navigation, is
+  // none of the pane's.
   void RecordNavigations() {
     g_signal_connect(window_->Browser().View()->GetNativeBackend(), "decide-policy",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) -> gboolean {
-                       if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                       const bool starting_page = !webkit_back_forward_list_get_current_item(
+                           webkit_web_view_get_back_forward_list(view));
+                       if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !starting_page) {
                          WebKitNavigationAction* action =
                              webkit_navigation_policy_decision_get_navigation_action(
                                  WEBKIT_NAVIGATION_POLICY_DECISION(decision));
