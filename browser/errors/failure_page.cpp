@@ -14,6 +14,10 @@ constexpr std::string_view kResolver = "g-resolver-error-quark";
 constexpr std::string_view kTls = "g-tls-error-quark";
 constexpr std::string_view kSoupHttp = "soup-http-error-quark";
 
+// libsoup 3 passes GIO's own errors through, and the engine reports them as they are (measured on
+// WebKitGTK 2.54: a refused port is CONNECTION_REFUSED, "Could not connect to 127.0.0.1: Connection
+// refused"; a reset is CONNECTION_CLOSED, "Error receiving data: Connection reset by peer"; an unknown
+// name is the resolver's NOT_FOUND). libsoup 2's come as its own statuses (FromSoupStatus).
 FailurePage FromGio(int code) {
   switch (code) {
     case 19:  // G_IO_ERROR_CANCELLED

@@ -20,7 +20,7 @@ TEST(ChooseFailurePage, NamesTheFailureAndGivesNoPageToAStoppedLoad) {
     int code;
     FailurePage page;
   } cases[] = {
-      // What the engine reports over libsoup: GIO's and the resolver's own errors.
+      // What the engine reports over libsoup 3: GIO's and the resolver's own errors.
       {"g-resolver-error-quark", 0, FailurePage::NotFound},  // NOT_FOUND
       {"g-resolver-error-quark", 1, FailurePage::NotFound},  // TEMPORARY_FAILURE, as offline
       {"g-io-error-quark", 28, FailurePage::NotFound},       // HOST_NOT_FOUND
