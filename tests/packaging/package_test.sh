@@ -81,7 +81,9 @@ while read -r language; do
   [[ -f "$root/usr/share/locale/$language/LC_MESSAGES/quorvel-search.mo" ]] || fail "no $language catalog"
   grep -q "^Comment\[$language\]=" "$root/usr/share/applications/quorvel-search.desktop" ||
     fail "the menu entry has no $language description"
-  grep -q "<summary xml:lang=\"$language\">" "$root"/usr/share/metainfo/*.metainfo.xml ||
+  # gettext before 0.23 writes the catalog's name (zh_CN), later ones a BCP 47 tag (zh-Hans-CN).
+  tag="${language%%_*}(-[A-Z][a-z]{3})?[-_]${language#*_}"
+  grep -Eq "<summary xml:lang=\"$tag\">" "$root"/usr/share/metainfo/*.metainfo.xml ||
     fail "the AppStream file has no $language summary"
 done <"$(dirname "$0")/../../po/LINGUAS"
 for page in quorvel-search quorvel-sitelist; do
