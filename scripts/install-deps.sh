@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and its tests need that are missing: those in
-# debian-packages.txt, and the two whose names follow from the release (see there).
+# debian-packages.txt and debian-packages-full.txt (not with QUORVEL_TEST_SCOPE=release), and the two
+# whose names follow from the release (see there).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 sudo=""
@@ -65,10 +66,15 @@ clang_runtime() {
   echo "libclang-rt-$major-dev"
 }
 
-mapfile -t listed < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
+lists=("$here/debian-packages.txt")
+full=true
+[[ "${QUORVEL_TEST_SCOPE:-}" == release ]] && full=false
+$full && lists+=("$here/debian-packages-full.txt")
+mapfile -t listed < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
 wanted=()
 for line in "${listed[@]}"; do wanted+=("$(pick "$line")"); done
-wanted+=("$(engine_dev)" "$(clang_runtime)")
+wanted+=("$(engine_dev)")
+$full && wanted+=("$(clang_runtime)")
 
 missing=()
 for pkg in "${wanted[@]}"; do installed "$pkg" || missing+=("$pkg"); done
