@@ -44,6 +44,9 @@ TEST(FailurePageLanguage, ThePagesWordsFollowTheDesktop) {
   };
   SelfSignedSite site;
   ASSERT_TRUE(site.running());
+  // The tests after this one run in English, however this one ends.
+  const std::unique_ptr<void, void (*)(void*)> english_after(reinterpret_cast<void*>(1),
+                                                             [](void*) { SetLanguageEnvironment("C", ""); });
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("LANG=") + c.lang + " LANGUAGE=" + c.language);
     SetLanguageEnvironment(c.lang, c.language);
@@ -70,7 +73,6 @@ TEST(FailurePageLanguage, ThePagesWordsFollowTheDesktop) {
         << ElementText(view, "problems");
     EXPECT_EQ(ElementText(view, "proceed"), c.proceed);
   }
-  SetLanguageEnvironment("C", "");
 }
 
 }  // namespace
