@@ -6,9 +6,9 @@ namespace quorvel {
 
 // The entry a step back would show.
 struct BackStep {
-  bool exists = false;          // the engine has an entry before the current one
-  std::string_view address;     // that entry's address
-  bool first_of_list = false;   // nothing lies before that entry
+  bool exists = false;         // the engine has an entry before the current one
+  std::string_view address;    // that entry's address
+  bool first_of_list = false;  // nothing lies before that entry
 };
 
 // Whether a step back leads to a page. A view starts on a blank page of its own (the engine's

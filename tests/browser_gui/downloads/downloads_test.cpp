@@ -152,7 +152,8 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
     EXPECT_EQ(RowStatus(*download), "Saved as " + path);
     EXPECT_TRUE(FileBytes(path) == kBody) << "the saved file differs from what the server sent";
   }
-  std::vector<std::string> saved = {"Tom&Jerry.zip", "chunked.bin", "patch.rar", "until-close.bin", kGbkNameOffered};
+  std::vector<std::string> saved = {"Tom&Jerry.zip", "chunked.bin", "patch.rar", "until-close.bin",
+                                    kGbkNameOffered};
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(FolderListing(folder_), saved);
   // The pane still shows the page the link was on: a download is no navigation.

@@ -22,8 +22,9 @@ void FocusPage(PaneWindow& window) {
   ASSERT_TRUE(Xdotool("click 1"));
   ASSERT_TRUE(RunUntil([&] {
     return gtk_widget_is_focus(GTK_WIDGET(view)) && Evaluate(view, "String(window.clicked)") == "true";
-  })) << "the page never had the click (keyboard focus: " << gtk_widget_is_focus(GTK_WIDGET(view))
-        << ", click seen: " << Evaluate(view, "String(window.clicked)") << ")";
+  })) << "the page never had the click (keyboard focus: "
+      << gtk_widget_is_focus(GTK_WIDGET(view)) << ", click seen: " << Evaluate(view, "String(window.clicked)")
+      << ")";
 }
 
 void LetThePressDelayPass() { RunUntil([] { return false; }, 1100); }
