@@ -51,12 +51,15 @@ bool WaitForTitleOf(WebKitWebView* view, const std::string& title, int timeout_m
 }
 
 wxPoint ElementCentreOnScreen(WebKitWebView* view, const std::string& id) {
-  const std::string box =
-      Evaluate(view, "(function () { var r = document.getElementById('" + id +
-                         "').getBoundingClientRect(); return Math.round(r.left + r.width / 2) "
-                         "+ ' ' + Math.round(r.top + r.height / 2); })()");
+  // A page's title can arrive before the rest of its document is parsed: the element is waited for.
   int x = -1, y = -1;
-  std::sscanf(box.c_str(), "%d %d", &x, &y);
+  RunUntil([&] {
+    const std::string box = Evaluate(view, "(function () { var e = document.getElementById('" + id +
+                                               "'); if (!e) return ''; var r = e.getBoundingClientRect(); "
+                                               "return Math.round(r.left + r.width / 2) + ' ' + "
+                                               "Math.round(r.top + r.height / 2); })()");
+    return std::sscanf(box.c_str(), "%d %d", &x, &y) == 2;
+  });
   // Page pixels are the view's pixels at zoom level 1, which these tests keep.
   gint origin_x = 0, origin_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &origin_x, &origin_y);
