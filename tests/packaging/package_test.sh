@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it:
-#  1. cpack builds it from the build tree, with the dependencies the program needs, and lintian finds
-#     no error or warning in it;
+#  1. cpack builds it from the build tree, with the dependencies the program needs, lintian finds
+#     no error or warning in it, and apt would install it on this release;
 #  2. the installed menu entry, AppStream file and manual pages pass their validators, and the
 #     tool's manual page says what its --help says about the list format;
 #  3. the program, unpacked into a root-owned folder, started offline as an unprivileged user with a
@@ -59,7 +59,11 @@ lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || lintian_stat
 grep -v "running with root privileges" "$work/lintian.log" >"$work/lintian.tags" || true
 [[ $lintian_status -eq 0 && ! -s "$work/lintian.tags" ]] ||
   { cat "$work/lintian.tags" >&2; fail "lintian reports the package"; }
-ok "$(basename "$deb") built with its dependencies; lintian reports nothing"
+# apt takes it on this release: every dependency is one the release's package lists can meet.
+apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "apt would not install the package on this release"; }
+grep -q "^Inst quorvel-search " "$work/apt.log" || { cat "$work/apt.log" >&2; fail "apt would not install it"; }
+ok "$(basename "$deb") built with its dependencies; lintian reports nothing; apt would install it"
 
 # 2. The installed files, from the package itself.
 root="$work/root"
