@@ -207,8 +207,8 @@ TEST(CertificatePageTest, NoScriptCanContinueInTheUsersPlace) {
   // user's gesture, and the program never runs scripts in its views.
   window.Pane().NavigateTo(imitation.Url("/imitation.html"));
   ASSERT_TRUE(window.WaitForTitle("imitation")) << window.Title();
-  // The click handler is there once the page's script has run; the document's load event, which on
-  // WebKitGTK 2.54 does not come while the navigations it asked for are refused, is no condition of it.
+  // The click handler is there once the page's script has run; the document's load event is no
+  // condition of it (on WebKitGTK 2.54 it did not come within the wait in some runs).
   ASSERT_TRUE(RunUntil([&] { return Evaluate(PageOf(window), "String(window.scriptRan)") == "true"; }))
       << Evaluate(PageOf(window), "document.readyState");
   ASSERT_TRUE(ClickElement(PageOf(window), "open"));
