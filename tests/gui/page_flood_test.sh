@@ -85,6 +85,17 @@ close_ends_program() {
   [[ $exit_status -eq 0 ]] || { cat "$work/program.err" >&2; fail "$1: the program ended with $exit_status"; }
 }
 
+# A page whose hidden frame downloads a file the server holds open: saved in the download folder, and
+# running (its part file there) when this returns. $1 names the case in a failure.
+start_running_download() {
+  serve "<!DOCTYPE html><html><head><title>One file</title></head><body>
+<iframe style='display: none' src='/running.bin'></iframe>$ready_script</body></html>" /running.bin=@running
+  start_program_on_page
+  local dialog
+  dialog=$("$xtool" wait "$save_title" 30) || fail "$1: no save dialog"
+  save_here "$dialog"
+  wait_until 30 test -e "$home/running.bin.part" || fail "$1: the download did not start"
+}
 no_part_files() {
   local left
   left=$(find "$home" -maxdepth 1 -name '*.part*' | wc -l)
@@ -144,12 +155,7 @@ no_part_files "frames"
 echo "ok: twenty hidden frames ask once, and a close request with the save dialog up ends the program"
 
 # 3. The question whether to cancel a running download, then a second close request.
-serve "<!DOCTYPE html><html><head><title>One file</title></head><body>
-<iframe style='display: none' src='/running.bin'></iframe>$ready_script</body></html>" /running.bin=@running
-start_program_on_page
-dialog=$("$xtool" wait "$save_title" 30) || fail "question: no save dialog"
-save_here "$dialog"
-wait_until 30 test -e "$home/running.bin.part" || fail "question: the download did not start"
+start_running_download "question"
 "$xtool" close "$window"
 question=$("$xtool" wait "quorvel-search" 30) || fail "question: closing with a download running did not ask"
 "$xtool" ping "$question" 30 || fail "question: the program did not answer a ping with its question up"
@@ -193,12 +199,7 @@ close_ends_program "popups"
 echo "ok: fifty window.open calls in one click open one window, the page sees null for the rest; two clicks, two"
 
 # 5. Three windows up: the main window, the downloads window and the question its close put up.
-serve "<!DOCTYPE html><html><head><title>One file</title></head><body>
-<iframe style='display: none' src='/running.bin'></iframe>$ready_script</body></html>" /running.bin=@running
-start_program_on_page
-dialog=$("$xtool" wait "$save_title" 30) || fail "downloads window: no save dialog"
-save_here "$dialog"
-wait_until 30 test -e "$home/running.bin.part" || fail "downloads window: the download did not start"
+start_running_download "downloads window"
 downloads=$("$xtool" wait "Downloads" 30) || fail "downloads window: it did not show"
 "$xtool" close "$downloads"
 question=$("$xtool" wait "quorvel-search" 30) || fail "downloads window: closing it with a download running did not ask"
