@@ -8,7 +8,7 @@ bool CanGoBackToAPage(WebKitWebView* view) {
   WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
   WebKitBackForwardListItem* back = webkit_back_forward_list_get_back_item(history);
   BackStep step;
-  step.exists = back != nullptr && webkit_web_view_can_go_back(view);
+  step.exists = back != nullptr;
   if (step.exists) {
     const char* address = webkit_back_forward_list_item_get_uri(back);
     step.address = address ? address : "";
