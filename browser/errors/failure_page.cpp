@@ -18,10 +18,16 @@ constexpr std::string_view kSoupHttp = "soup-http-error-quark";
 // WebKitGTK 2.54: a refused port is CONNECTION_REFUSED, "Could not connect to 127.0.0.1: Connection
 // refused"; a reset is CONNECTION_CLOSED, "Error receiving data: Connection reset by peer"; an unknown
 // name is the resolver's NOT_FOUND). libsoup 2's come as its own statuses (FromSoupStatus).
+//
+// The engine stops a load of its own as its own CANCELLED; GIO's comes from libsoup 3 when the
+// connection the engine opened to the site ahead of the load is handed to the load already cancelled:
+// the engine gives that connection up when it refuses the site's certificate, and a load that waited
+// for it in that moment then ends without having been sent (measured on WebKitGTK 2.54: one or two
+// loads in ten of a site on loopback whose certificate is refused).
 FailurePage FromGio(int code) {
   switch (code) {
     case 19:  // G_IO_ERROR_CANCELLED
-      return FailurePage::None;
+      return FailurePage::Dropped;
     case 24:  // G_IO_ERROR_TIMED_OUT
       return FailurePage::TimedOut;
     case 28:  // G_IO_ERROR_HOST_NOT_FOUND
@@ -156,6 +162,7 @@ FailureWords DescribeFailure(FailurePage page, std::string_view host) {
           Translate("Retry to open it again. If it happens again, the site is at fault.")};
     case FailurePage::Other:
     case FailurePage::None:
+    case FailurePage::Dropped:
       break;
   }
   return {Translate("This page could not be opened"),

@@ -8,11 +8,14 @@ namespace quorvel {
 
 // What the program's page says about a load that failed. `None` is a load that was stopped (by the
 // user, by a newer load, by a download or a refused address): it is no failure and gets no page.
+// `Dropped` is a load the engine's network layer gave up before it reached the site, though nobody
+// stopped it: it is loaded again (DroppedLoads), and gets the page for `Other` if that fails alike.
 // The last four are a page whose process ended under it: stopped (this page did not answer), stopped
 // with another page of the same process that did not answer, crashed, or ended by the engine for
 // using more memory than a page may.
 enum class FailurePage {
   None,
+  Dropped,
   NotFound,
   Refused,
   TimedOut,

@@ -11,6 +11,7 @@
 #include "browser/common/translation.h"
 #include "browser/common/view_history.h"
 #include "browser/common/view_record.h"
+#include "browser/errors/dropped_load.h"
 #include "browser/errors/failure_action.h"
 #include "browser/errors/failure_page.h"
 #include "browser/errors/page_markup.h"
@@ -34,6 +35,12 @@ static_assert(G_TLS_CERTIFICATE_UNKNOWN_CA == 1 && G_TLS_CERTIFICATE_BAD_IDENTIT
               G_TLS_CERTIFICATE_GENERIC_ERROR == 64);
 
 constexpr char kScheme[] = "quorvel-failure";
+
+// The document a dropped load is loaded again from: nothing to show, nothing that may load or run.
+constexpr char kEmptyPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\"><title></title></head>"
+    "<body></body></html>";
 
 }  // namespace
 
@@ -60,6 +67,8 @@ struct FailureState {
   ShownPage<ProgramPage> pages;
   PressGuard guard;
   unsigned loads_started = 0;  // an answer about HSTS that comes after a newer load started is dropped
+  DroppedLoads drops;
+  std::string reload_base;  // the base of the empty page a dropped load is loaded again from
 };
 
 namespace {
@@ -122,6 +131,15 @@ void ShowPage(WebKitWebView* view, FailureState& state, ProgramPage page) {
   webkit_web_view_load_alternate_html(view, FailurePageHtml(input).c_str(), address.c_str(), base.c_str());
 }
 
+// The engine opens its connection ahead of a load only for a load the program asks for; a reload goes
+// without one. So the dropped address first becomes the view's document, as an empty page of the
+// program's whose history entry is that address (as a failure page's is), which is then reloaded: the
+// engine reloads the address such a page stands for.
+void LoadAgainFromEmptyPage(WebKitWebView* view, FailureState& state, const char* address) {
+  state.reload_base = std::string(kScheme) + "://" + NewToken() + "/";
+  webkit_web_view_load_alternate_html(view, kEmptyPage, address, state.reload_base.c_str());
+}
+
 ProgramPage PageFor(FailurePage failure, const char* address, const GError* error) {
   ProgramPage page;
   page.page = failure;
@@ -132,9 +150,16 @@ ProgramPage PageFor(FailurePage failure, const char* address, const GError* erro
 
 gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* address, GError* error,
                       FailureState* state) {
-  const FailurePage page = ChooseFailurePage(g_quark_to_string(error->domain), error->code,
-                                             error->message ? error->message : "", g_strerror(ETIMEDOUT));
+  FailurePage page = ChooseFailurePage(g_quark_to_string(error->domain), error->code,
+                                       error->message ? error->message : "", g_strerror(ETIMEDOUT));
   if (page == FailurePage::None) return FALSE;
+  if (page == FailurePage::Dropped) {
+    if (address && state->drops.LoadAgain(address)) {
+      LoadAgainFromEmptyPage(view, *state, address);
+      return TRUE;
+    }
+    page = FailurePage::Other;
+  }
   ShowPage(view, *state, PageFor(page, address, error));
   return TRUE;
 }
@@ -184,10 +209,19 @@ gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, char* address, GTlsCerti
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, FailureState* state) {
   if (event == WEBKIT_LOAD_STARTED) ++state->loads_started;
-  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   // The document that committed is known by its base: a page of the program's is based on its token.
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
   const char* committed = resource ? webkit_web_resource_get_uri(resource) : nullptr;
+  const bool empty_page = !state->reload_base.empty() && state->reload_base == (committed ? committed : "");
+  if (event == WEBKIT_LOAD_FINISHED) {
+    if (empty_page) {
+      state->reload_base.clear();
+      webkit_web_view_reload(view);
+    }
+    return;
+  }
+  if (!empty_page) state->drops.PageShown();
   state->pages.Committed(committed ? committed : "");
   if (state->pages.Shown() && state->pages.Shown()->Warning())
     state->guard.Guard(NowMs());

@@ -30,7 +30,7 @@ TEST(ChooseFailurePage, NamesTheFailureAndGivesNoPageToAStoppedLoad) {
       {"g-io-error-quark", 34, FailurePage::Cut},            // PARTIAL_INPUT, an answer cut short
       {"g-io-error-quark", 45, FailurePage::Cut},            // NOT_CONNECTED
       {"g-io-error-quark", 37, FailurePage::Other},          // HOST_UNREACHABLE
-      {"g-io-error-quark", 19, FailurePage::None},           // CANCELLED
+      {"g-io-error-quark", 19, FailurePage::Dropped},        // CANCELLED under the engine
       {"g-tls-error-quark", 2, FailurePage::Certificate},    // BAD_CERTIFICATE
       // libsoup 2's transport statuses, as the engine reports them.
       {"soup-http-error-quark", 2, FailurePage::NotFound},

@@ -263,6 +263,32 @@ TEST(CertificatePageTest, ContinuesToASiteAtAnIpv6Address) {
   EXPECT_EQ(site.Requests(), 1);
 }
 
+// With libsoup 3 the engine opens a connection to the site ahead of each load the program asks for.
+// When it refuses the site's certificate it gives that connection up, and a load that comes for it in
+// that moment ends as "Operation was cancelled" without having been sent: measured on WebKitGTK 2.54, in
+// one or two loads of ten of a site on loopback, and in none of three through a relay 150 ms away.
+TEST(CertificatePageTest, EveryLoadOfANearUntrustedSiteIsWarnedAbout) {
+  SelfSignedSite site;
+  ASSERT_TRUE(site.running());
+  LoopbackHttpServer other(LoopbackHttpServer::Routes{
+      {"/other.html", test_support::Page("text/html; charset=utf-8",
+                                         "<html><head><title>other</title></head><body></body></html>")}});
+  PaneWindow window;
+  for (int load = 0; load < 20; ++load) {
+    window.Pane().NavigateTo(site.Url());
+    ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << "load " << load << ": " << window.Title();
+    window.Pane().NavigateTo(other.Url("/other.html"));
+    ASSERT_TRUE(window.WaitForTitle("other")) << window.Title();
+  }
+  EXPECT_EQ(site.Requests(), 0);
+  // One history entry for each load, however it went: behind the last page, the view's starting page
+  // and the two addresses in turn.
+  GList* behind =
+      webkit_back_forward_list_get_back_list(webkit_web_view_get_back_forward_list(PageOf(window)));
+  EXPECT_EQ(g_list_length(behind), 40u);
+  g_list_free(behind);
+}
+
 // The run that learns HSTS from a site and is then warned about a host under it: its addresses, set by
 // the test below.
 constexpr char kHstsSite[] = "QUORVEL_TEST_HSTS_SITE";
