@@ -21,9 +21,9 @@ constexpr std::string_view kSoupHttp = "soup-http-error-quark";
 //
 // The engine stops a load of its own as its own CANCELLED; GIO's comes from libsoup 3 when the
 // connection the engine opened to the site ahead of the load is handed to the load already cancelled:
-// the engine gives that connection up when it refuses the site's certificate, and a load that waited
-// for it in that moment then ends without having been sent (measured on WebKitGTK 2.54: one or two
-// loads in ten of a site on loopback whose certificate is refused).
+// the engine gives that connection up when it refuses the site's certificate, and a load that comes
+// for it in that moment ends without having been sent (measured on WebKitGTK 2.54: one or two loads
+// in ten of a site on loopback whose certificate is refused).
 FailurePage FromGio(int code) {
   switch (code) {
     case 19:  // G_IO_ERROR_CANCELLED

@@ -1,7 +1,8 @@
 // The warning for a certificate the engine refuses, in a real window with a self-signed https site
 // on loopback: nothing is asked of the site until the user continues, in two steps; continuing opens it
 // for the rest of the run only; no press that was aimed at something else, no held key and no site's
-// script can continue in the user's place; a host under HSTS offers no way past.
+// script can continue in the user's place; a host under HSTS offers no way past; every load of such a
+// site is warned about.
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
