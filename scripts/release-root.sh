@@ -53,16 +53,13 @@ fi
 # Runs its arguments in the root: the checkout at its own path, a fresh /tmp, /run and /dev/shm, the
 # package archives kept outside the root, and only the environment a fresh login would have (plus CI).
 in_root() {
-  local passed=()
-  # A test selection the caller makes (GoogleTest's own variable) reaches the tests in the root.
-  [[ -n "${GTEST_FILTER:-}" ]] && passed+=(--setenv GTEST_FILTER "$GTEST_FILTER")
   bwrap --bind "$root" / --bind /proc /proc --dev /dev --ro-bind /sys /sys \
     --perms 1777 --tmpfs /tmp --perms 1777 --tmpfs /dev/shm --tmpfs /run \
     --bind "$archives" /var/cache/apt/archives --bind "$top" "$top" --chdir "$top" \
     --clearenv --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     --setenv HOME /root --setenv LANG C.UTF-8 --setenv TERM "${TERM:-dumb}" \
     --setenv CI "${CI:-}" --setenv QUORVEL_TEST_SCOPE "${QUORVEL_TEST_SCOPE:-}" \
-    --setenv DEBIAN_FRONTEND noninteractive "${passed[@]}" \
+    --setenv DEBIAN_FRONTEND noninteractive \
     -- "$@"
 }
 
