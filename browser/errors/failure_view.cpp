@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/common/translation.h"
@@ -212,8 +213,9 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, FailureState* sta
   if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
   // The document that committed is known by its base: a page of the program's is based on its token.
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
-  const char* committed = resource ? webkit_web_resource_get_uri(resource) : nullptr;
-  const bool empty_page = !state->reload_base.empty() && state->reload_base == (committed ? committed : "");
+  const char* uri = resource ? webkit_web_resource_get_uri(resource) : nullptr;
+  const std::string_view committed = uri ? uri : "";
+  const bool empty_page = !state->reload_base.empty() && state->reload_base == committed;
   if (event == WEBKIT_LOAD_FINISHED) {
     if (empty_page) {
       state->reload_base.clear();
@@ -222,7 +224,7 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, FailureState* sta
     return;
   }
   if (!empty_page) state->drops.PageShown();
-  state->pages.Committed(committed ? committed : "");
+  state->pages.Committed(committed);
   if (state->pages.Shown() && state->pages.Shown()->Warning())
     state->guard.Guard(NowMs());
   else
