@@ -33,12 +33,12 @@ PaneWindow::PaneWindow(bool create_view) {
     // it arrives: a count reset after a wait could take a late one for the first load of a test.
     const auto toolkits_own = [this](const wxWebViewEvent& event) {
       const wxString url = event.GetURL();
-      return !empty_document_loaded_ && (url.empty() || url == "about:blank");
+      return !starting_page_loaded_ && (url.empty() || url == "about:blank");
     };
     View().Bind(wxEVT_WEBVIEW_LOADED, [this, toolkits_own](wxWebViewEvent& event) {
       event.Skip();
       if (toolkits_own(event)) {
-        empty_document_loaded_ = true;
+        starting_page_loaded_ = true;
         return;
       }
       ++loads;
@@ -49,7 +49,7 @@ PaneWindow::PaneWindow(bool create_view) {
     });
     View().Bind(wxEVT_WEBVIEW_TITLE_CHANGED, [this](wxWebViewEvent& event) {
       event.Skip();
-      if (empty_document_loaded_) titles.push_back(event.GetString().utf8_string());
+      if (starting_page_loaded_) titles.push_back(event.GetString().utf8_string());
     });
   }
   frame_->Layout();
@@ -57,7 +57,7 @@ PaneWindow::PaneWindow(bool create_view) {
     ADD_FAILURE() << "the test window was not mapped within 10 s";
   }
   // What is recorded from here on comes from the pane's own operations.
-  if (create_view && !RunUntil([this] { return empty_document_loaded_; })) {
+  if (create_view && !RunUntil([this] { return starting_page_loaded_; })) {
     ADD_FAILURE() << "the engine did not load the new view's blank page within 10 s";
   }
 }

@@ -43,7 +43,7 @@ class PaneWindow {
   wxPanel* client_;
   wxListCtrl* list_;
   std::unique_ptr<BrowserPane> pane_;
-  bool empty_document_loaded_ = false;
+  bool starting_page_loaded_ = false;
 };
 
 // Screen position of a point in a window's client area.
