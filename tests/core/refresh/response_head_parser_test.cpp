@@ -18,13 +18,14 @@ struct HeadCase {
   Result result;
   std::string after = {};  // bytes that follow the head and are not part of it
   std::string status_line = {};
-
-  void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
   int status = -1;
   bool has_location = false;
   std::optional<std::string> content_length = std::nullopt;
   std::optional<std::string> transfer_encoding = std::nullopt;
 };
+
+// A row is named in the test's name and in what the log prints of it, not shown as its bytes.
+void PrintTo(const HeadCase& c, std::ostream* out) { *out << c.name; }
 
 std::string LineOf(std::size_t length) { return "X-Filler: " + std::string(length - 10, 'a'); }
 
