@@ -32,28 +32,37 @@ for tool in debootstrap bwrap; do
   command -v "$tool" >/dev/null || { echo "release-root: $tool is missing" >&2; exit 1; }
 done
 
+source "$top/scripts/root_mounts.sh"
+
 # The root, once. A root half made (an interrupted run) is made again from the start.
 if [[ ! -f "$root/.complete" ]]; then
   echo "release-root: making a Debian $release root in $root"
-  rm -rf "$root.partial"
+  remove_root "$root.partial"
+  trap 'unmount_below "$root.partial"' EXIT
   debootstrap --variant=minbase --cache-dir="$archives" "$suite" "$root.partial" "$mirror" \
     >"$cache/debootstrap-$release.log" 2>&1 ||
     { tail -n 30 "$cache/debootstrap-$release.log" >&2; exit 1; }
+  unmount_below "$root.partial"
+  trap - EXIT
   # The release as its users have it: with its security and point-release updates.
   cat >"$root.partial/etc/apt/sources.list" <<SOURCES
 deb $mirror $suite main
 deb $mirror $suite-updates main
 deb ${mirror%/debian}/debian-security $suite-security main
 SOURCES
-  rm -rf "$root"
+  remove_root "$root"
   mv "$root.partial" "$root"
   touch "$root/.complete"
 fi
 
 # Runs its arguments in the root: the checkout at its own path, a fresh /tmp, /run and /dev/shm, the
 # package archives kept outside the root, and only the environment a fresh login would have (plus CI).
+# The root is a place to build and test in, not a boundary: its processes run as the host's root,
+# with the host's /proc, network and user IDs. They end with this script, and have IPC and a host name
+# of their own so that nothing in the root reaches the host's shared memory or renames the host.
 in_root() {
-  bwrap --bind "$root" / --bind /proc /proc --dev /dev --ro-bind /sys /sys \
+  bwrap --die-with-parent --unshare-ipc --unshare-uts \
+    --bind "$root" / --bind /proc /proc --dev /dev --ro-bind /sys /sys \
     --perms 1777 --tmpfs /tmp --perms 1777 --tmpfs /dev/shm --tmpfs /run \
     --bind "$archives" /var/cache/apt/archives --bind "$top" "$top" --chdir "$top" \
     --clearenv --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
