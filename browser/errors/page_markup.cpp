@@ -1,5 +1,6 @@
 #include "browser/errors/page_markup.h"
 
+#include "browser/common/host_display.h"
 #include "browser/common/translation.h"
 
 namespace quorvel {
@@ -51,7 +52,7 @@ void CertificateDetails(std::string& html, const FailurePageInput& input) {
     Paragraph(html, "no-way-past",
               FillIn(Translate("%s asked to be reached only over a trusted secure connection, so there is no "
                                "way past this warning."),
-                     {AddressHost(input.address)}));
+                     {HostForDisplay(AddressHost(input.address))}));
   } else if (!input.proceed_action.empty()) {
     Paragraph(html, "proceed-advice", Translate("Continue only if you know this site and trust it."));
     Button(html, "proceed", input.proceed_action, Translate("Continue to this site anyway"));
@@ -98,7 +99,8 @@ std::string AddressHost(std::string_view address) {
 }
 
 std::string FailurePageHtml(const FailurePageInput& input) {
-  const FailureWords words = DescribeFailure(input.page, AddressHost(input.address));
+  // The host in the user's own letters where browsers show them (host_display.h).
+  const FailureWords words = DescribeFailure(input.page, HostForDisplay(AddressHost(input.address)));
   const bool certificate = input.page == FailurePage::Certificate;
   std::string html = "<!DOCTYPE html><html lang=\"";
   html.append(EscapeHtml(input.language)).append("\"><head><meta charset=\"utf-8\">");
@@ -111,7 +113,7 @@ std::string FailurePageHtml(const FailurePageInput& input) {
   html.append("><h1 id=\"title\">").append(EscapeHtml(words.title)).append("</h1>");
   Paragraph(html, "explanation", words.explanation);
   Paragraph(html, "advice", words.advice);
-  Paragraph(html, "address", input.address, "address");
+  Paragraph(html, "address", AddressForDisplay(input.address), "address");
   if (!certificate) {
     if (!input.engine_message.empty()) Paragraph(html, "detail", input.engine_message, "detail");
     Button(html, "retry", input.retry_action, Translate("Retry"));

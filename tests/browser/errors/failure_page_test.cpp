@@ -206,6 +206,24 @@ TEST(FailurePageHtml, KeepsTheAddressAndTheEnginesMessageAsText) {
   EXPECT_NE(html.find("The certificate a.example presented"), std::string::npos);
 }
 
+// The engine reports an internationalised host in its ASCII form; the page names it as the user knows
+// it, unless its letters could pass for another name.
+TEST(FailurePageHtml, NamesAnInternationalisedHostInItsOwnLetters) {
+  FailurePageInput input;
+  input.page = FailurePage::Certificate;
+  input.address = "https://www.xn--fiq228c.test:8443/xn--fiq228c";
+  input.revealed = true;
+  input.hsts = true;
+  std::string html = FailurePageHtml(input);
+  EXPECT_NE(html.find("The certificate www.中文.test:8443 presented"), std::string::npos);
+  EXPECT_NE(html.find(">https://www.中文.test:8443/xn--fiq228c</p>"), std::string::npos);
+  EXPECT_NE(html.find("www.中文.test:8443 asked to be reached only"), std::string::npos);
+  EXPECT_EQ(html.find("xn--fiq228c.test"), std::string::npos);
+  input.address = "https://xn--pple-43d.com/";
+  html = FailurePageHtml(input);
+  EXPECT_NE(html.find("The certificate xn--pple-43d.com presented"), std::string::npos);
+}
+
 TEST(FailurePageHtml, OffersAWayPastOnlyACertificateAndOnlyWithAnAction) {
   FailurePageInput input;
   input.address = "https://a.example/";
