@@ -2,9 +2,14 @@
 
 namespace quorvel {
 
-void PageAllowance::UserActed(std::int64_t now_ms) { action_ = Action{now_ms}; }
+void PageAllowance::UserActed(std::int64_t now_ms) {
+  action_ = Action{now_ms};
+  ++user_requests_;
+}
 
 void PageAllowance::PageChosen() {
+  action_.reset();
+  ++user_requests_;
   download_of_its_own_ = true;
   refusal_reported_ = false;
 }

@@ -28,8 +28,15 @@ class PageAllowance {
   // A click or key of the user's went to the page.
   void UserActed(std::int64_t now_ms);
   // The user chose a new page for the view (an entry of the list): it may start one download by
-  // itself, and a refusal is reported again.
+  // itself, and a refusal is reported again. What the user gave the page before goes: the new page's
+  // load, and a download it turns into, are the choice's, never an earlier click's.
   void PageChosen();
+  // The user asked the view for a page by a key the program takes itself (Back, Forward, Reload): it
+  // allows the page nothing, but it is a request of the user's.
+  void UserNavigated() { ++user_requests_; }
+  // How many times the user has acted in the view or asked it for a page (UserActed, PageChosen,
+  // UserNavigated): what the engine does with no new request in between is the page's doing.
+  unsigned UserRequests() const { return user_requests_; }
   // A new page took the view's place (its load committed): what the user gave the page before does
   // not pass to it.
   void PageReplaced();
@@ -51,6 +58,7 @@ class PageAllowance {
   std::optional<Action> action_;
   bool download_of_its_own_ = true;
   bool refusal_reported_ = false;
+  unsigned user_requests_ = 0;
 };
 
 // Whether a download may start, decided as the engine reports its start: by the allowance of the page

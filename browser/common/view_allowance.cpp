@@ -33,4 +33,8 @@ void NotePageChosen(WebKitWebView* view) {
   if (PageAllowance* allowance = AllowanceOf(view)) allowance->PageChosen();
 }
 
+void NoteUserNavigated(WebKitWebView* view) {
+  if (PageAllowance* allowance = AllowanceOf(view)) allowance->UserNavigated();
+}
+
 }  // namespace quorvel

@@ -18,5 +18,7 @@ void FollowPagesForAllowance(WebKitWebView* view);
 void NoteUserAction(WebKitWebView* view);
 // The user chose a new page for the view.
 void NotePageChosen(WebKitWebView* view);
+// The user asked the view to go back, forward or reload, by a key or button the program takes itself.
+void NoteUserNavigated(WebKitWebView* view);
 
 }  // namespace quorvel

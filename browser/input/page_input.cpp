@@ -37,12 +37,15 @@ void Run(PageInput& input, PageCommand command) {
     case PageCommand::None:
       break;
     case PageCommand::Back:
+      NoteUserNavigated(view);
       GoBackToAPage(view);
       break;
     case PageCommand::Forward:
+      NoteUserNavigated(view);
       if (webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
       break;
     case PageCommand::Reload:
+      NoteUserNavigated(view);
       webkit_web_view_reload(view);
       break;
     case PageCommand::Stop:

@@ -76,6 +76,10 @@ TEST(PageAllowance, TheLatestClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPag
       {"a click 11 s old opens nothing", {Act(0), Window(11000, false)}},
       {"a click 11 s old starts no download", {Download(0, true), Act(0), Download(11000, false, true)}},
       {"choosing a page gives no window", {Chosen(), Window(0, false)}},
+      // An entry chosen right after a click on the old page: its load, and the download it turns into,
+      // are the choice's; the old page, still shown, keeps nothing of the click either.
+      {"choosing a page ends the click before it",
+       {Act(0), Chosen(), Window(100, false), Download(200, true), Download(300, false, true)}},
   };
   for (const auto& c : cases) {
     PageAllowance allowance;
@@ -106,6 +110,19 @@ TEST(PageAllowance, TheLatestClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPag
       }
     }
   }
+}
+
+TEST(PageAllowance, CountsTheUsersRequestsAndNothingThePageDoes) {
+  PageAllowance allowance;
+  EXPECT_EQ(allowance.UserRequests(), 0u);
+  allowance.UserActed(0);
+  allowance.PageChosen();
+  allowance.UserNavigated();
+  EXPECT_EQ(allowance.UserRequests(), 3u);
+  allowance.PageReplaced();
+  allowance.TakeNewWindow(true, 1);
+  allowance.TakeDownload(2);
+  EXPECT_EQ(allowance.UserRequests(), 3u);
 }
 
 TEST(DecideDownloadStart, ADownloadNoPageStartedIsRefusedAndAPagesFollowsItsAllowance) {
