@@ -7,6 +7,7 @@ namespace quorvel {
 namespace {
 
 std::size_t live_records = 0;
+std::size_t live_parts = 0;
 
 GQuark RecordKey() {
   static const GQuark key = g_quark_from_static_string("quorvel-view-record");
@@ -16,6 +17,10 @@ GQuark RecordKey() {
 }  // namespace
 
 ViewRecord::ViewRecord() { ++live_records; }
+
+void PartMade() { ++live_parts; }
+
+void PartEnded() { --live_parts; }
 
 ViewRecord::~ViewRecord() { --live_records; }
 
@@ -39,5 +44,7 @@ ViewRecord* RecordForPart(WebKitWebView* view) {
 }
 
 std::size_t LiveViewRecordsForTesting() { return live_records; }
+
+std::size_t LiveViewPartsForTesting() { return live_parts; }
 
 }  // namespace quorvel

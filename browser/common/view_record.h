@@ -26,10 +26,19 @@ struct PartEnd {
 template <class T>
 using ViewPart = std::unique_ptr<T, PartEnd<T>>;
 
+// Counts the parts that exist, for tests that show a view's parts end with its record.
+void PartMade();
+void PartEnded();
+
 // Makes a part for a record; called where T is complete, and ended by T's destructor.
 template <class T>
 ViewPart<T> NewPart() {
-  return ViewPart<T>(new T(), PartEnd<T>{[](T* part) { delete part; }});
+  auto part = ViewPart<T>(new T(), PartEnd<T>{[](T* part) {
+                            delete part;
+                            PartEnded();
+                          }});
+  PartMade();
+  return part;
 }
 
 // Everything the program keeps about one view, in one place: made when the view is made and ended once,
@@ -73,7 +82,9 @@ T* StartPart(WebKitWebView* view, ViewPart<T> ViewRecord::*slot) {
   return (record->*slot).get();
 }
 
-// How many records exist now, for tests that show a view's record ends with it.
+// How many records, and parts of records, exist now, for tests that show a view's record ends with it,
+// and every part with the record.
 std::size_t LiveViewRecordsForTesting();
+std::size_t LiveViewPartsForTesting();
 
 }  // namespace quorvel

@@ -250,18 +250,25 @@ TEST_F(NewWindowTest, PageClosesItsWindowWithWindowClose) {
   EXPECT_EQ(Evaluate(Pane(), "document.title"), "Opener");
 }
 
-// What the program keeps about a view (its record) comes with the view and goes once the engine lets
-// the view go, after its window closed.
+// What the program keeps about a view (its record, and each of the record's parts) comes with the view
+// and goes once the engine lets the view go, after its window closed.
 TEST_F(NewWindowTest, ClosedWindowsViewTakesItsRecordWithIt) {
   const std::size_t before = LiveViewRecordsForTesting();
+  const std::size_t parts_before = LiveViewPartsForTesting();
   ASSERT_TRUE(ClickElement(Pane(), "open"));
   BrowserWindow* window = WaitForWindow(1, kSharedTitle);
   ASSERT_NE(window, nullptr);
-  EXPECT_NE(RecordOf(window->View()), nullptr);
+  const ViewRecord* record = RecordOf(window->View());
+  ASSERT_NE(record, nullptr);
   EXPECT_EQ(LiveViewRecordsForTesting(), before + 1);
+  // A browser window's view has every part a view can have.
+  EXPECT_TRUE(record->input && record->notice && record->failure && record->page);
+  EXPECT_EQ(LiveViewPartsForTesting(), parts_before + 4);
   ASSERT_TRUE(ClickElement(window->View(), "close"));
   EXPECT_TRUE(RunUntil([&] { return LiveViewRecordsForTesting() == before; }))
       << LiveViewRecordsForTesting() - before << " record(s) outlived their views";
+  EXPECT_EQ(LiveViewPartsForTesting(), parts_before)
+      << LiveViewPartsForTesting() - parts_before << " part(s) outlived their records";
   EXPECT_EQ(Evaluate(Pane(), "document.title"), "Opener");
 }
 
