@@ -2,13 +2,12 @@
 
 namespace quorvel {
 
-bool DroppedLoads::LoadAgain(std::string_view address) {
-  if (loaded_again_ == address) {
-    loaded_again_.clear();
-    return false;
-  }
-  loaded_again_ = address;
-  return true;
+DropAnswer DroppedLoads::Answer(bool committed, unsigned user_requests) {
+  if (committed) return DropAnswer::Nothing;
+  if (loaded_again_ && loaded_again_for_ == user_requests) return DropAnswer::FailurePage;
+  loaded_again_ = true;
+  loaded_again_for_ = user_requests;
+  return DropAnswer::LoadAgain;
 }
 
 }  // namespace quorvel

@@ -1,22 +1,25 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace quorvel {
 
-// Loads the engine dropped before they reached the site (FailurePage::Dropped). Each is loaded once
-// more; a load of the same address dropped again before any other page showed gets the page for a
-// failed load, so that a drop the second load cannot mend never turns into a loop.
+// What becomes of a load the engine dropped before it reached the site (FailurePage::Dropped).
+enum class DropAnswer {
+  LoadAgain,    // loaded once more, which reaches the site
+  FailurePage,  // the page for a failed load, with Retry
+  Nothing,      // the page already half shown stays as it is
+};
+
+// Loads the engine dropped unsent. Only a load that never committed was dropped unsent: a page
+// already half shown was sent and answered, and stays. A dropped load is loaded once more, once for
+// each page the user asked for (PageAllowance::UserRequests): a drop the second load cannot mend, or
+// redirects that keep leading to drops, get the page for a failed load and never loop.
 class DroppedLoads {
  public:
-  // Whether the load of `address` that was just dropped is loaded again.
-  bool LoadAgain(std::string_view address);
-  // A page showed that is not the one the program loads again from.
-  void PageShown() { loaded_again_.clear(); }
+  DropAnswer Answer(bool committed, unsigned user_requests);
 
  private:
-  std::string loaded_again_;  // the address last loaded again, until a page shows
+  bool loaded_again_ = false;
+  unsigned loaded_again_for_ = 0;  // the user's request it was loaded again for
 };
 
 }  // namespace quorvel

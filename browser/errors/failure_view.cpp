@@ -4,12 +4,16 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browser/common/translation.h"
+#include "browser/common/view_allowance.h"
 #include "browser/common/view_history.h"
 #include "browser/common/view_record.h"
 #include "browser/errors/dropped_load.h"
@@ -45,7 +49,8 @@ constexpr char kEmptyPage[] =
 
 }  // namespace
 
-// One page of the program's: what it stands for and what it offers.
+// One page of the program's: what it stands for and what it offers. The empty page a dropped load is
+// loaded again from is one too (FailurePage::Dropped), with nothing to offer.
 struct ProgramPage {
   std::string token;  // made for this page alone; its document's host
   FailurePage page = FailurePage::Other;
@@ -65,14 +70,26 @@ struct ProgramPage {
 // What a view's failure pages stand for, and the guard on its presses while the certificate warning
 // shows; a part of the view's record.
 struct FailureState {
+  ~FailureState();
+
+  WebKitWebView* view = nullptr;
   ShownPage<ProgramPage> pages;
   PressGuard guard;
-  unsigned loads_started = 0;  // an answer about HSTS that comes after a newer load started is dropped
+  // Loads started or asked for: an answer about HSTS that comes after a newer one is for an address no
+  // longer shown, and is dropped.
+  unsigned loads = 0;
   DroppedLoads drops;
-  std::string reload_base;  // the base of the empty page a dropped load is loaded again from
+  bool reload_pending = false;  // the empty page, once loaded, is reloaded for the dropped load
 };
 
 namespace {
+
+// The latest press in each view of the program: a press elsewhere may be behind an action asked of the
+// warning from there.
+PressLog& Presses() {
+  static PressLog log;
+  return log;
+}
 
 FailureState* StateOf(WebKitWebView* view) {
   ViewRecord* record = RecordOf(view);
@@ -135,10 +152,17 @@ void ShowPage(WebKitWebView* view, FailureState& state, ProgramPage page) {
 // The engine opens its connection ahead of a load only for a load the program asks for; a reload goes
 // without one. So the dropped address first becomes the view's document, as an empty page of the
 // program's whose history entry is that address (as a failure page's is), which is then reloaded: the
-// engine reloads the address such a page stands for.
+// engine reloads the address such a page stands for. Until it commits it is on its way as any page of
+// the program's; a newer load leaves it unreloaded.
 void LoadAgainFromEmptyPage(WebKitWebView* view, FailureState& state, const char* address) {
-  state.reload_base = std::string(kScheme) + "://" + NewToken() + "/";
-  webkit_web_view_load_alternate_html(view, kEmptyPage, address, state.reload_base.c_str());
+  ProgramPage page;
+  page.token = NewToken();
+  page.page = FailurePage::Dropped;
+  page.address = address;
+  const std::string base = page.Base();
+  state.pages.Handed(base, std::move(page));
+  state.reload_pending = true;
+  webkit_web_view_load_alternate_html(view, kEmptyPage, address, base.c_str());
 }
 
 ProgramPage PageFor(FailurePage failure, const char* address, const GError* error) {
@@ -149,15 +173,26 @@ ProgramPage PageFor(FailurePage failure, const char* address, const GError* erro
   return page;
 }
 
-gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* address, GError* error,
+unsigned UserRequests(WebKitWebView* view) {
+  const PageAllowance* allowance = AllowanceOf(view);
+  return allowance ? allowance->UserRequests() : 0;
+}
+
+gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent stage, char* address, GError* error,
                       FailureState* state) {
   FailurePage page = ChooseFailurePage(g_quark_to_string(error->domain), error->code,
                                        error->message ? error->message : "", g_strerror(ETIMEDOUT));
   if (page == FailurePage::None) return FALSE;
   if (page == FailurePage::Dropped) {
-    if (address && state->drops.LoadAgain(address)) {
-      LoadAgainFromEmptyPage(view, *state, address);
-      return TRUE;
+    switch (state->drops.Answer(stage != WEBKIT_LOAD_STARTED, UserRequests(view))) {
+      case DropAnswer::LoadAgain:
+        if (!address) break;
+        LoadAgainFromEmptyPage(view, *state, address);
+        return TRUE;
+      case DropAnswer::Nothing:
+        return TRUE;
+      case DropAnswer::FailurePage:
+        break;
     }
     page = FailurePage::Other;
   }
@@ -168,7 +203,7 @@ gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, char* address, GErro
 // The warning for a certificate waits for the engine's word on whether the host is under HSTS.
 struct HstsQuestion {
   GWeakRef view;
-  unsigned loads_started;
+  unsigned loads;
   ProgramPage page;
 };
 
@@ -177,28 +212,30 @@ void OnHstsNames(GObject* manager, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GList* records =
       webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
-  std::vector<std::string> names;
-  for (GList* record = records; record; record = record->next) {
-    if (const char* name = webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(record->data)))
-      names.emplace_back(name);
+  std::optional<std::vector<std::string>> names;
+  if (!error) {
+    names.emplace();
+    for (GList* record = records; record; record = record->next) {
+      if (const char* name = webkit_website_data_get_name(static_cast<WebKitWebsiteData*>(record->data)))
+        names->emplace_back(name);
+    }
   }
   g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-  // An engine that cannot say is taken as holding the host: the warning then offers no way past.
-  question->page.hsts = error || HeldUnderHsts(question->page.host, names);
   g_clear_error(&error);
+  question->page.hsts = HeldUnderHsts(question->page.host, names);
   auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&question->view));
   g_weak_ref_clear(&question->view);
   if (!view) return;
+  // The user, or the page, went on to another load while the engine was asked: the warning would
+  // replace it.
   FailureState* state = StateOf(view);
-  if (state && state->loads_started == question->loads_started)
-    ShowPage(view, *state, std::move(question->page));
+  if (state && state->loads == question->loads) ShowPage(view, *state, std::move(question->page));
   g_object_unref(view);
 }
 
 gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, char* address, GTlsCertificate* certificate,
                                    GTlsCertificateFlags flags, FailureState* state) {
-  auto* question =
-      new HstsQuestion{{}, state->loads_started, PageFor(FailurePage::Certificate, address, nullptr)};
+  auto* question = new HstsQuestion{{}, state->loads, PageFor(FailurePage::Certificate, address, nullptr)};
   g_weak_ref_init(&question->view, view);
   question->page.certificate.reset(G_TLS_CERTIFICATE(g_object_ref(certificate)), g_object_unref);
   question->page.flags = flags;
@@ -209,22 +246,18 @@ gboolean OnLoadFailedWithTlsErrors(WebKitWebView* view, char* address, GTlsCerti
 }
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, FailureState* state) {
-  if (event == WEBKIT_LOAD_STARTED) ++state->loads_started;
-  if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+  if (event == WEBKIT_LOAD_STARTED) ++state->loads;
+  if (event == WEBKIT_LOAD_FINISHED) {
+    const ProgramPage* shown = state->pages.Shown();
+    if (shown && shown->page == FailurePage::Dropped && std::exchange(state->reload_pending, false))
+      webkit_web_view_reload(view);
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
   // The document that committed is known by its base: a page of the program's is based on its token.
   WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
   const char* uri = resource ? webkit_web_resource_get_uri(resource) : nullptr;
-  const std::string_view committed = uri ? uri : "";
-  const bool empty_page = !state->reload_base.empty() && state->reload_base == committed;
-  if (event == WEBKIT_LOAD_FINISHED) {
-    if (empty_page) {
-      state->reload_base.clear();
-      webkit_web_view_reload(view);
-    }
-    return;
-  }
-  if (!empty_page) state->drops.PageShown();
-  state->pages.Committed(committed);
+  state->pages.Committed(uri ? uri : "");
   if (state->pages.Shown() && state->pages.Shown()->Warning())
     state->guard.Guard(NowMs());
   else
@@ -270,10 +303,15 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   webkit_policy_decision_ignore(decision);
   const ProgramPage* shown = state->pages.Shown();
   if (!shown) return TRUE;
-  // The user's own click or key on this very page: one the engine counts as a gesture, made on the page
-  // after the guard's delay.
-  const bool users = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                     webkit_navigation_action_is_user_gesture(action) && state->guard.TakePress();
+  // The user's own click, key or touch on this very page, or a screen reader's press of its button:
+  // one the engine counts as a gesture, made on the page after the guard's delay (press_guard.h).
+  ActionRequest request;
+  request.at_ms = NowMs();
+  request.engine_gesture = webkit_navigation_action_is_user_gesture(action);
+  request.form_submission =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
+  request.press_elsewhere_ms = Presses().LatestElsewhere(view);
+  const bool users = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && state->guard.TakeAction(request);
   Act(view, *state, ChooseFailureAction(target, state->pages.ShownBase(), shown->offer, users));
   return TRUE;
 }
@@ -291,22 +329,37 @@ PressKind KindOfKey(guint keyval) {
   }
 }
 
-// Every key and button that reaches the view passes the guard first: what it keeps from the page
-// never reaches the engine. The primary button is the one that presses a page's button.
+// A touch is known by its sequence for as long as the finger stays down.
+unsigned TouchCode(const GdkEventTouch& touch) {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(touch.sequence));
+}
+
+// Every key, button and touch that reaches the view passes the guard first: what it keeps from the
+// page never reaches the engine. The primary button is the one that presses a page's button. Every
+// press is logged for the other views' guards, whatever it does here.
 gboolean OnInput(GtkWidget*, GdkEvent* event, FailureState* state) {
+  const std::int64_t now = NowMs();
   switch (event->type) {
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
+      Presses().Pressed(state->view, now);
       return event->button.button == GDK_BUTTON_PRIMARY &&
-             !state->guard.Press(PressKind::Button, event->button.button, NowMs());
+             !state->guard.Press(PressKind::Button, event->button.button, now);
     case GDK_BUTTON_RELEASE:
       return event->button.button == GDK_BUTTON_PRIMARY &&
-             !state->guard.Release(PressKind::Button, event->button.button);
+             !state->guard.Release(PressKind::Button, event->button.button, now);
+    case GDK_TOUCH_BEGIN:
+      Presses().Pressed(state->view, now);
+      return !state->guard.Press(PressKind::Touch, TouchCode(event->touch), now);
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+      return !state->guard.Release(PressKind::Touch, TouchCode(event->touch), now);
     case GDK_KEY_PRESS:
-      return !state->guard.Press(KindOfKey(event->key.keyval), event->key.hardware_keycode, NowMs());
+      Presses().Pressed(state->view, now);
+      return !state->guard.Press(KindOfKey(event->key.keyval), event->key.hardware_keycode, now);
     case GDK_KEY_RELEASE:
-      return !state->guard.Release(KindOfKey(event->key.keyval), event->key.hardware_keycode);
+      return !state->guard.Release(KindOfKey(event->key.keyval), event->key.hardware_keycode, now);
     case GDK_FOCUS_CHANGE:
       if (!event->focus_change.in) state->guard.KeyboardLeft();
       return FALSE;
@@ -317,9 +370,12 @@ gboolean OnInput(GtkWidget*, GdkEvent* event, FailureState* state) {
 
 }  // namespace
 
+FailureState::~FailureState() { Presses().Forget(view); }
+
 void ShowFailurePages(WebKitWebView* view) {
   FailureState* state = StartPart(view, &ViewRecord::failure);
   if (!state) return;
+  state->view = view;
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), state);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), state);
@@ -327,9 +383,16 @@ void ShowFailurePages(WebKitWebView* view) {
   g_signal_connect(view, "event", G_CALLBACK(OnInput), state);
 }
 
-bool FailurePageOnItsWay(WebKitWebView* view) {
+bool ProgramPageOnItsWay(WebKitWebView* view) {
   const FailureState* state = StateOf(view);
   return state && state->pages.OnItsWay();
+}
+
+void NoteNewLoad(WebKitWebView* view) {
+  FailureState* state = StateOf(view);
+  if (!state) return;
+  ++state->loads;
+  state->reload_pending = false;
 }
 
 void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,

@@ -24,9 +24,14 @@ void ShowFailurePages(WebKitWebView* view);
 void ShowEndedPage(WebKitWebView* view, int termination_reason, bool ended_for_this_page,
                    const char* address);
 
-// Whether the program's page has been handed to the engine and has not committed yet. The engine
-// passes it to the page's process only after a round trip through its network process, so a load
-// asked for after it can reach the process first, and be replaced by it.
-bool FailurePageOnItsWay(WebKitWebView* view);
+// Whether a page of the program's (a failed load's page, the certificate warning, the empty page a
+// dropped load is loaded again from) has been handed to the engine and has not committed yet. The
+// engine passes it to the page's process only after a round trip through its network process, so a
+// load asked for after it can reach the process first, and be replaced by it.
+bool ProgramPageOnItsWay(WebKitWebView* view);
+
+// The user asked the view for a new load: what the program still meant to show for the last one (the
+// warning waiting for the engine's word on HSTS, the reload of a dropped load) gives way to it.
+void NoteNewLoad(WebKitWebView* view);
 
 }  // namespace quorvel

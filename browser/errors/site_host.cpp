@@ -1,6 +1,9 @@
 #include "browser/errors/site_host.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "browser/common/ascii_text.h"
 
@@ -10,6 +13,15 @@ namespace {
 std::string_view WithoutFinalDot(std::string_view name) {
   if (name.ends_with('.')) name.remove_suffix(1);
   return name;
+}
+
+// A name in the one form both sides are compared in: ASCII, in lower case, without a final dot. A name
+// that is no valid internationalised name is compared as it is, in lower case.
+std::string AsciiHostName(std::string_view name) {
+  const std::string text(WithoutFinalDot(name));
+  if (text.empty()) return text;
+  std::unique_ptr<char, decltype(&g_free)> ascii(g_hostname_to_ascii(text.c_str()), g_free);
+  return AsciiLower(ascii ? std::string_view(ascii.get()) : std::string_view(text));
 }
 
 bool IsIpv4(std::string_view host) {
@@ -36,12 +48,13 @@ std::string CertificateHost(std::string_view address) {
   return AsciiLower(host);
 }
 
-bool HeldUnderHsts(std::string_view host, const std::vector<std::string>& hsts_names) {
-  const std::string name = AsciiLower(WithoutFinalDot(host));
+bool HeldUnderHsts(std::string_view host, const std::optional<std::vector<std::string>>& hsts_names) {
+  const std::string name = AsciiHostName(host);
   if (name.empty() || name.find(':') != std::string::npos || name.starts_with('[') || IsIpv4(name))
     return false;
-  return std::any_of(hsts_names.begin(), hsts_names.end(), [&](const std::string& listed) {
-    const std::string site = AsciiLower(WithoutFinalDot(listed));
+  if (!hsts_names) return true;
+  return std::any_of(hsts_names->begin(), hsts_names->end(), [&](const std::string& listed) {
+    const std::string site = AsciiHostName(listed);
     if (site.empty()) return false;
     return name == site ||
            (name.size() > site.size() && name.ends_with(site) && name[name.size() - site.size() - 1] == '.');

@@ -102,7 +102,7 @@ void StartLoad(PageState& state) {
   // The program's page asked for before this load (the page saying the process ended, a failed load's
   // page) takes a longer way to the page's process and would replace the load the user asked for
   // after it: the load is asked for once that page has committed.
-  state.load_held = FailurePageOnItsWay(state.view);
+  state.load_held = ProgramPageOnItsWay(state.view);
   if (!state.load_held && state.load_again) state.load_again();
 }
 
@@ -248,6 +248,7 @@ void LoadForUser(WebKitWebView* view, std::function<void()> load) {
   state->rescuing = false;
   state->load_asked_again = false;
   DismissDialogs(*state);
+  NoteNewLoad(view);
   state->load_again = std::move(load);
   StartLoad(*state);
 }

@@ -1,4 +1,5 @@
-// A load the engine dropped under itself is loaded once more, and only once in a row.
+// A load the engine dropped under itself, before it committed, is loaded once more for each page the
+// user asked for.
 #include "browser/errors/dropped_load.h"
 
 #include <gtest/gtest.h>
@@ -8,33 +9,34 @@
 namespace quorvel {
 namespace {
 
-TEST(DroppedLoads, LoadsEachDropOnceMoreAndGivesUpOnTheSameAddressDroppedAgain) {
-  static constexpr char kA[] = "https://a.example/";
-  static constexpr char kB[] = "https://b.example/";
-  enum Step { kDropA, kDropB, kShown };
+TEST(DroppedLoads, LoadsEachDropOnceMoreForEachPageTheUserAskedFor) {
+  // One drop reported, with the user's requests counted so far and whether the load had committed.
+  struct Drop {
+    unsigned requests;
+    bool committed;
+  };
+  constexpr DropAnswer kAgain = DropAnswer::LoadAgain, kPage = DropAnswer::FailurePage,
+                       kNothing = DropAnswer::Nothing;
   const struct {
-    std::vector<Step> before;
-    Step last;
-    bool loaded_again;
+    const char* what;
+    std::vector<Drop> before;
+    Drop last;
+    DropAnswer answer;
   } cases[] = {
-      {{}, kDropA, true},                // the first drop
-      {{kDropA}, kDropA, false},         // dropped again: the page for a failed load
-      {{kDropA, kDropA}, kDropA, true},  // the user's Retry after that page: a new first drop
-      {{kDropA, kShown}, kDropA, true},  // a page showed in between (the warning, the site)
-      {{kDropA}, kDropB, true},          // another address
-      {{kDropA, kDropB}, kDropA, true},  // back to the first after another one
+      {"the first drop", {}, {1, false}, kAgain},
+      {"dropped again: the page for a failed load", {{1, false}}, {1, false}, kPage},
+      {"redirects that keep leading to drops", {{1, false}, {1, false}}, {1, false}, kPage},
+      {"the user's Retry after that page: a new first drop", {{1, false}, {1, false}}, {2, false}, kAgain},
+      {"another entry", {{1, false}}, {2, false}, kAgain},
+      {"the user's click on the page between them", {{4, false}}, {5, false}, kAgain},
+      // Cancelled once the page had committed: it was sent, and what arrived of it stays.
+      {"a page already half shown", {}, {1, true}, kNothing},
+      {"a half-shown page spends no reload", {{1, true}}, {1, false}, kAgain},
   };
   for (const auto& c : cases) {
     DroppedLoads drops;
-    auto apply = [&drops](Step step) {
-      if (step == kShown) {
-        drops.PageShown();
-        return true;
-      }
-      return drops.LoadAgain(step == kDropA ? kA : kB);
-    };
-    for (Step step : c.before) apply(step);
-    EXPECT_EQ(apply(c.last), c.loaded_again) << c.before.size() << " steps before";
+    for (const Drop& drop : c.before) drops.Answer(drop.committed, drop.requests);
+    EXPECT_EQ(drops.Answer(c.last.committed, c.last.requests), c.answer) << c.what;
   }
 }
 
