@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -124,6 +125,8 @@ TEST(CertificatePageTest, PressesThatBroughtTheWarningOrCameInItsFirstSecondAnsw
   ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
   RunUntil([] { return false; }, 1500);
   EXPECT_EQ(window.Title(), kWarningTitle);
+  // Each step of the warning has its own delay: neither step was taken.
+  EXPECT_EQ(ElementText(view, "problems"), "no problems") << "a press from the double click revealed the way past";
   EXPECT_EQ(site.Requests(), 0) << "a press from the double click continued";
 
   // Enter held down on the lure: its first press sends the window to the site. Its repeats, with the
@@ -161,22 +164,29 @@ TEST(CertificatePageTest, PressesThatBroughtTheWarningOrCameInItsFirstSecondAnsw
 }
 
 // A site's page that tries every way a script has: it submits a copy of the warning's form, navigates
-// to the program's own address, and once the user clicks it, opens the https site in a window and
-// presses that window's button, then says what it got in its title. Given the real address of the way
-// past (as `window.token`, from the test, as a site that somehow learned it), it sends the window there
-// from a timer, without the user.
+// to the program's own address, and once the user clicks it, opens the https site in a window (beside
+// the test's window, named "warned") and presses that window's button, then says what it got in its
+// title. Given the real address of the way past (as `window.token`, from the test, as a site that
+// somehow learned it), it sends the window there from a timer, without the user; given it as
+// `window.sendTo`, it submits a form of its own to that window inside the user's click on its "send".
 std::string ImitationPage(const std::string& https_address) {
   return "<!DOCTYPE html><html><head><title>imitation</title></head><body>"
          "<form id=\"copy\" action=\"quorvel-failure://00000000000000000000000000000000/proceed\">"
          "<button id=\"proceed\" type=\"submit\">Continue to this site anyway</button></form>"
-         "<button id=\"open\" style=\"width:300px;height:100px\">open</button><script>"
+         "<button id=\"open\" style=\"width:300px;height:100px\">open</button>"
+         "<button id=\"send\" style=\"width:300px;height:100px\">send</button><script>"
          "document.getElementById('copy').submit();"
          "location.href = 'quorvel-failure://00000000000000000000000000000000/proceed';"
          "let w = null;"
+         "document.getElementById('send').addEventListener('click', () => {"
+         "  const form = document.createElement('form');"
+         "  form.target = 'warned'; form.method = 'get'; form.action = window.sendTo;"
+         "  document.body.appendChild(form); form.submit(); document.title = 'sent in a click';"
+         "});"
          "document.getElementById('open').addEventListener('click', () => {"
          "  w = window.open('" +
          https_address +
-         "', '_blank', 'width=900,height=700');"
+         "', 'warned', 'left=1010,top=0,width=580,height=700');"
          "  let tries = 0;"
          "  const timer = setInterval(() => {"
          "    try {"
@@ -243,6 +253,16 @@ TEST(CertificatePageTest, NoScriptCanContinueInTheUsersPlace) {
   EXPECT_EQ(TitleOf(warned), kWarningTitle);
   EXPECT_EQ(site.Requests(), 0) << "a script's navigation to the way past continued";
 
+  // Nor inside a click of the user's in the opener, a moment after the user pressed on the warning: the
+  // engine sees the gesture, but the press behind it was not on the warning.
+  ASSERT_EQ(Evaluate(PageOf(window), "window.sendTo = '" + way_past + "'; 1"), "1");
+  ASSERT_TRUE(ClickElement(warned, "title"));
+  ASSERT_TRUE(ClickElement(PageOf(window), "send"));
+  ASSERT_TRUE(window.WaitForTitle("sent in a click")) << window.Title();
+  RunUntil([] { return false; }, 1500);
+  EXPECT_EQ(TitleOf(warned), kWarningTitle);
+  EXPECT_EQ(site.Requests(), 0) << "the opener's form, sent in the user's click there, continued";
+
   // After all of it the site is still behind the warning, and was never asked for its page.
   window.Pane().NavigateTo(site.Url());
   ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
@@ -291,13 +311,17 @@ TEST(CertificatePageTest, EveryLoadOfANearUntrustedSiteIsWarnedAbout) {
 }
 
 // The run that learns HSTS from a site and is then warned about a host under it: its addresses, set by
-// the test below.
+// the test below. The site has a name in ASCII and one in Chinese (中文.localhost, which the engine
+// reports in its ASCII form and lists under HSTS in Unicode).
 constexpr char kHstsSite[] = "QUORVEL_TEST_HSTS_SITE";
 constexpr char kHstsHost[] = "QUORVEL_TEST_HSTS_HOST";
+constexpr char kHstsChineseSite[] = "QUORVEL_TEST_HSTS_CHINESE_SITE";
+constexpr char kHstsChineseHost[] = "QUORVEL_TEST_HSTS_CHINESE_HOST";
+constexpr char kChineseName[] = "xn--fiq228c.localhost";  // 中文.localhost
 
 TEST(CertificatePageTest, AHostUnderHstsOffersNoWayPast) {
   // A site that tells the engine to reach it, and the names below it, over a trusted connection only.
-  SelfSignedSite site("DNS:hsts.localhost,DNS:*.hsts.localhost",
+  SelfSignedSite site("DNS:hsts.localhost,DNS:*.hsts.localhost,DNS:xn--fiq228c.localhost,DNS:*.xn--fiq228c.localhost",
                       "add_header Strict-Transport-Security \"max-age=3600; includeSubDomains\" always;");
   ASSERT_TRUE(site.running());
   // The engine keeps what it learns in the run's own data folder, gone with the test.
@@ -309,44 +333,60 @@ TEST(CertificatePageTest, AHostUnderHstsOffersNoWayPast) {
   setenv("XDG_CACHE_HOME", (data.path() + "cache").c_str(), 1);
   setenv(kHstsSite, site.Url("hsts.localhost").c_str(), 1);
   setenv(kHstsHost, site.Url("a.hsts.localhost").c_str(), 1);
+  setenv(kHstsChineseSite, site.Url(kChineseName).c_str(), 1);
+  setenv(kHstsChineseHost, site.Url(std::string("www.") + kChineseName).c_str(), 1);
   const auto run = test_support::RunProgram("/proc/self/exe", {"--gtest_filter=CertificateUnderHsts.*"},
                                             std::chrono::seconds(90));
-  unsetenv(kHstsSite);
-  unsetenv(kHstsHost);
+  for (const char* name : {kHstsSite, kHstsHost, kHstsChineseSite, kHstsChineseHost}) unsetenv(name);
   data_home ? setenv("XDG_DATA_HOME", data_home->c_str(), 1) : unsetenv("XDG_DATA_HOME");
   cache_home ? setenv("XDG_CACHE_HOME", cache_home->c_str(), 1) : unsetenv("XDG_CACHE_HOME");
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-  // The one page the run continued to, before it knew; none for the host under HSTS.
-  EXPECT_EQ(site.Requests(), 1);
+  // The two pages the run continued to, before it knew; none for the hosts under HSTS.
+  EXPECT_EQ(site.Requests(), 2);
 }
 
 // Run by the test above, skipped otherwise.
 TEST(CertificateUnderHsts, TheWarningForAHostTheEngineHoldsUnderHstsHasNoWayPast) {
   const char* site_address = std::getenv(kHstsSite);
   const char* held_address = std::getenv(kHstsHost);
-  if (!site_address || !held_address) GTEST_SKIP() << "the run of CertificatePageTest.AHostUnderHsts...";
+  const char* chinese_site = std::getenv(kHstsChineseSite);
+  const char* chinese_held = std::getenv(kHstsChineseHost);
+  if (!site_address || !held_address || !chinese_site || !chinese_held)
+    GTEST_SKIP() << "the run of CertificatePageTest.AHostUnderHsts...";
   PaneWindow window;
   WebKitWebView* view = PageOf(window);
-  // Before the site said so, its warning has a way past, and its page tells the engine about HSTS.
-  window.Pane().NavigateTo(site_address);
-  ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
-  LetThePressDelayPass();
-  PressWithKeyboard(window, "advanced");
-  ASSERT_TRUE(RunUntil([&] { return Revealed(view); }));
-  LetThePressDelayPass();
-  PressWithKeyboard(window, "proceed");
-  ASSERT_TRUE(window.WaitForTitle(kSelfSignedSiteTitle)) << window.Title();
+  // Before each site said so, its warning has a way past, and its page tells the engine about HSTS.
+  for (const char* address : {site_address, chinese_site}) {
+    SCOPED_TRACE(address);
+    window.Pane().NavigateTo(address);
+    ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
+    LetThePressDelayPass();
+    PressWithKeyboard(window, "advanced");
+    ASSERT_TRUE(RunUntil([&] { return Revealed(view); }));
+    LetThePressDelayPass();
+    PressWithKeyboard(window, "proceed");
+    ASSERT_TRUE(window.WaitForTitle(kSelfSignedSiteTitle)) << window.Title();
+  }
 
-  // A host below it now gets the warning with its details, and no way past.
-  window.Pane().NavigateTo(held_address);
-  ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
-  LetThePressDelayPass();
-  PressWithKeyboard(window, "advanced");
-  ASSERT_TRUE(RunUntil([&] { return Revealed(view); }));
-  EXPECT_EQ(ElementText(view, "proceed"), "no proceed");
-  EXPECT_NE(ElementText(view, "no-way-past"), "no no-way-past");
-  EXPECT_EQ(window.Url(), held_address);
+  // A host below each now gets the warning with its details, and no way past.
+  for (const char* address : {held_address, chinese_held}) {
+    SCOPED_TRACE(address);
+    window.Pane().NavigateTo(address);
+    ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
+    LetThePressDelayPass();
+    PressWithKeyboard(window, "advanced");
+    ASSERT_TRUE(RunUntil([&] { return Revealed(view); }));
+    EXPECT_EQ(ElementText(view, "proceed"), "no proceed");
+    EXPECT_NE(ElementText(view, "no-way-past"), "no no-way-past");
+    EXPECT_EQ(window.Url(), address);
+  }
+  // The Chinese host is named as the user knows it, not in its ASCII form.
+  std::string shown = chinese_held;
+  shown.replace(shown.find("xn--fiq228c"), std::strlen("xn--fiq228c"), "中文");
+  EXPECT_EQ(ElementText(view, "address"), shown);
+  EXPECT_NE(ElementText(view, "explanation").find("www.中文.localhost"), std::string::npos)
+      << ElementText(view, "explanation");
 }
 
 }  // namespace
