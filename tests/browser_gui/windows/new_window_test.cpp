@@ -98,6 +98,20 @@ function openMany() {
 }
 </script></head><body><button id="many" onclick="openMany()">many</button></body></html>)html";
 
+// Asks for a window for each press of "a" it gets (the engine may take a press after a release it
+// never saw for a repeat; the page asks all the same), and says how many opened.
+constexpr char kKeyOpens[] = R"html(<!DOCTYPE html>
+<html><head><title>opened 0</title>
+<style>html, body { margin: 0; width: 100%; height: 100%; }</style>
+<script>
+var opened = 0;
+addEventListener('keydown', function (e) {
+  if (e.key != 'a') return;
+  if (window.open('/counter.html', '', 'left=1100,top=0,width=300,height=200')) opened++;
+  document.title = 'opened ' + opened;
+});
+</script></head><body></body></html>)html";
+
 const std::string kSharedTitle = "Opened: session=shared, opener Opener";
 const std::string kNoOpenerTitle = "Opened: session=shared, opener none";
 
@@ -130,6 +144,7 @@ class NewWindowTest : public ::testing::Test {
         {"/scripted.html", Html(kScripted)},
         {"/counter.html", Html(kCounter)},
         {"/held.html", Html(kHeld)},
+        {"/key-opens.html", Html(kKeyOpens)},
         // "中文" in GBK, with no encoding declared anywhere.
         {"/gbk.html", test_support::Page("text/html",
                                          "<html><head><title>GBK</title></head>"
@@ -317,6 +332,36 @@ TEST_F(NewWindowTest, AHeldKeyBanksNoWindowsForALaterClick) {
   EXPECT_TRUE(window_->WaitForTitle("opened 1")) << window_->Title();
   ASSERT_NE(WaitForWindow(1, "L0 R0"), nullptr);
   EXPECT_EQ(BrowserWindows().size(), 1u);
+}
+
+// A key goes down in the pane and comes up in another window (the page opened one as it went down, or
+// the user moved on): once the pane has the keyboard again, the key's next press is the user's.
+TEST_F(NewWindowTest, AKeyReleasedInAnotherWindowIsPressedAnewInThePane) {
+  window_->Pane().NavigateTo(server_->Url("/key-opens.html"));
+  ASSERT_TRUE(window_->WaitForTitle("opened 0")) << window_->Title();
+  auto* elsewhere = new wxFrame(nullptr, wxID_ANY, "elsewhere", wxPoint(1100, 400), wxSize(300, 200));
+  const std::unique_ptr<wxFrame, void (*)(wxFrame*)> close_elsewhere(elsewhere, [](wxFrame* frame) { frame->Destroy(); });
+  elsewhere->Show();
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(elsewhere->GetHandle()); }));
+  ASSERT_TRUE(MoveMouseTo(ScreenPoint(window_->View(), wxPoint(500, 400))));
+  ASSERT_TRUE(Xdotool("click 1"));
+  ASSERT_TRUE(RunUntil([&] { return gtk_widget_is_focus(GTK_WIDGET(Pane())); }));
+  // Whatever fails below, the key does not stay down for the tests after.
+  const std::unique_ptr<const char, void (*)(const char*)> release_a("keyup a", [](const char* up) { Xdotool(up); });
+  ASSERT_TRUE(Xdotool("keydown a"));
+  EXPECT_TRUE(window_->WaitForTitle("opened 1")) << window_->Title();
+  ASSERT_NE(WaitForWindow(1, "L0 R0"), nullptr);
+  ASSERT_TRUE(Xdotool("search --name '^elsewhere$' windowfocus --sync"));
+  ASSERT_TRUE(RunUntil([&] { return !gtk_window_has_toplevel_focus(GTK_WINDOW(window_->Frame().GetHandle())); }));
+  ASSERT_TRUE(Xdotool("keyup a"));
+  ASSERT_TRUE(Xdotool("search --name '^pane$' windowfocus --sync"));
+  ASSERT_TRUE(RunUntil([&] {
+    return gtk_window_has_toplevel_focus(GTK_WINDOW(window_->Frame().GetHandle())) &&
+           gtk_widget_is_focus(GTK_WIDGET(Pane()));
+  }));
+  ASSERT_TRUE(Xdotool("key a"));
+  EXPECT_TRUE(window_->WaitForTitle("opened 2")) << "the press after the key came up elsewhere counted as held";
+  ASSERT_NE(WaitForWindow(2, "L0 R0"), nullptr);
 }
 
 TEST_F(NewWindowTest, NewWindowHasThePaneKeysAndRightClickRule) {
