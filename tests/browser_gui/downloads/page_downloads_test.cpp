@@ -291,5 +291,27 @@ const timer = setInterval(() => {
   EXPECT_EQ(counter.asked, 1);
 }
 
+// The program starts no download of its own: one the engine starts with no page behind it (the
+// engine's own API, as a program or an extension could call it) is never offered for saving, even while
+// the pane's page could start one.
+TEST_F(PageDownloadsTest, ADownloadWithNoPageBehindItIsNeverOffered) {
+  LoopbackHttpServer server(LoopbackHttpServer::Routes{{"/alone.bin", Whole(kAttachmentAnswer, "alone")},
+                                                       {"/page.html", test_support::TitledPage("page")}});
+  PaneWindow window;
+  window.Pane().NavigateTo(server.Url("/page.html"));
+  ASSERT_TRUE(window.WaitForTitle("page"));
+  DownloadCounter counter(window);
+  CountAsksWithoutDialogs(counter);
+  auto* view = WEBKIT_WEB_VIEW(window.View().GetNativeBackend());
+  WebKitDownload* download =
+      webkit_web_context_download_uri(webkit_web_view_get_context(view), server.Url("/alone.bin").c_str());
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(webkit_download_get_web_view(download), nullptr);
+  ASSERT_TRUE(counter.WaitUntilAllFinished(1));
+  g_object_unref(download);
+  EXPECT_EQ(counter.asked, 0) << "a download with no page was offered for saving";
+  EXPECT_EQ(FolderListing(DownloadFolderPath()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace quorvel::testing
