@@ -5,7 +5,8 @@ set -euo pipefail
 build=${1:-build}
 export NO_AT_BRIDGE=1
 with_display() {
-  if [[ -z "${DISPLAY:-}" ]]; then xvfb-run -a -s "-screen 0 1600x1000x24" "$@"; else "$@"; fi
+  # -noreset: see scripts/test.sh.
+  if [[ -z "${DISPLAY:-}" ]]; then xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" "$@"; else "$@"; fi
 }
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d)"
 printf '%-44s %13s %13s %8s\n' "figure (median)" "ours" "reference" "ratio"

@@ -16,10 +16,16 @@ phase_done() {
   phase_started=$SECONDS
 }
 
+# The virtual X server never resets. By default it does once its last client has gone, and a client
+# that connects in that moment (the next test starting while the one before still leaves, its page
+# processes last) is cut off: "unable to open display", "Unable to initialize GTK+". Measured: four
+# loops of xdpyinfo on one server, 5 connections in 600 refused without -noreset, none with it.
+xvfb_args="-screen 0 1600x1000x24 -noreset"
+
 run_ctest() {
   local dir=$1; shift
   if [[ -z "${DISPLAY:-}" ]]; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir "$dir" --output-on-failure "$@"
+    xvfb-run -a -s "$xvfb_args" ctest --test-dir "$dir" --output-on-failure "$@"
   else
     ctest --test-dir "$dir" --output-on-failure "$@"
   fi
