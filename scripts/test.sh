@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test: the core tests, then the GUI tests (under a virtual X server when there is no
-# display), then the sanitizer build of the core, and in CI the fuzz targets.
+# display), then the sanitizer build of the core and the leak check, and in CI the fuzz targets.
 # QUORVEL_TEST_SCOPE=release stops after the GUI tests: what a second release must prove is that the
 # program builds, passes and packages there; the sanitizers judge the same core code on either.
 set -euo pipefail
@@ -47,6 +47,11 @@ cmake -S . -B "$build-sanitize" -G Ninja -DQUORVEL_SANITIZE=ON -DQUORVEL_GUI=OFF
 cmake --build "$build-sanitize"
 ctest --test-dir "$build-sanitize" --output-on-failure -j2 -L core
 phase_done "sanitizer build and core tests"
+
+# The window program from start to close under Valgrind: every block its own code allocates is freed,
+# the parts of every view's record among them.
+tests/leak/leak_check.sh "$build/app/quorvel-search" "$build/tests/gui/x_window_tool"
+phase_done "leak check"
 
 # In CI, or when asked with FUZZ_SECONDS, each fuzz target runs too (30 s each unless told otherwise).
 if [[ ( -n "${CI:-}" && "${CI}" != "false" && "${CI}" != "0" ) || -n "${FUZZ_SECONDS:-}" ]]; then
