@@ -27,12 +27,8 @@ namespace {
 
 using test_support::LoopbackHttpServer;
 
-constexpr char kWarningTitle[] = "This site's security certificate is not trusted";
-constexpr char kUnknownIssuer[] = "It was issued by an unknown party or by the site itself.";
 // The address the restarted run opens, set by the run before it.
 constexpr char kRestartAddress[] = "QUORVEL_TEST_WARNED_ADDRESS";
-
-bool Revealed(WebKitWebView* view) { return ElementText(view, "problems") == kUnknownIssuer; }
 
 TEST(CertificatePageTest, WarnsAndAsksNothingUntilTheUserContinuesInTwoStepsThenOnlyForTheRun) {
   SelfSignedSite site;
@@ -50,7 +46,7 @@ TEST(CertificatePageTest, WarnsAndAsksNothingUntilTheUserContinuesInTwoStepsThen
 
   LetThePressDelayPass();
   PressWithKeyboard(window, "advanced");
-  ASSERT_TRUE(RunUntil([&] { return Revealed(view); })) << "Advanced did not show the details";
+  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); })) << "Advanced did not show the details";
   // The way past is not where "Advanced" was, nothing has the focus, and the site was asked nothing.
   EXPECT_EQ(ElementText(view, "advanced"), "no advanced");
   EXPECT_EQ(Evaluate(view, "String(document.activeElement === document.body)"), "true");
@@ -107,7 +103,7 @@ TEST(CertificatePageTest, PressesThatBroughtTheWarningOrCameInItsFirstSecondAnsw
   const wxPoint advanced = ElementCentreOnScreen(view, "advanced");
   LetThePressDelayPass();
   ASSERT_TRUE(ClickElement(view, "advanced"));
-  ASSERT_TRUE(RunUntil([&] { return Revealed(view); })) << "a click on Advanced after the delay did nothing";
+  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); })) << "a click on Advanced after the delay did nothing";
   const wxPoint proceed = ElementCentreOnScreen(view, "proceed");
 
   // A double click on the lure: its first press sends the window to the site, the second lands on the
@@ -241,7 +237,7 @@ TEST(CertificatePageTest, NoScriptCanContinueInTheUsersPlace) {
   // user's own click or key on the warning.
   LetThePressDelayPass();
   ASSERT_TRUE(ClickElement(warned, "advanced"));
-  ASSERT_TRUE(RunUntil([&] { return Revealed(warned); })) << "a click on Advanced did nothing";
+  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(warned); })) << "a click on Advanced did nothing";
   const std::string way_past = Evaluate(warned, "document.getElementById('proceed').form.action");
   ASSERT_EQ(way_past.rfind("quorvel-failure://", 0), 0u) << way_past;
   // The user has even clicked the page (on its heading) since the way past showed.
@@ -277,7 +273,7 @@ TEST(CertificatePageTest, ContinuesToASiteAtAnIpv6Address) {
   ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
   LetThePressDelayPass();
   PressWithKeyboard(window, "advanced");
-  ASSERT_TRUE(RunUntil([&] { return Revealed(PageOf(window)); }));
+  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(PageOf(window)); }));
   LetThePressDelayPass();
   PressWithKeyboard(window, "proceed");
   EXPECT_TRUE(window.WaitForTitle(kSelfSignedSiteTitle)) << window.Title();
@@ -363,7 +359,7 @@ TEST(CertificateUnderHsts, TheWarningForAHostTheEngineHoldsUnderHstsHasNoWayPast
     ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
     LetThePressDelayPass();
     PressWithKeyboard(window, "advanced");
-    ASSERT_TRUE(RunUntil([&] { return Revealed(view); }));
+    ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); }));
     LetThePressDelayPass();
     PressWithKeyboard(window, "proceed");
     ASSERT_TRUE(window.WaitForTitle(kSelfSignedSiteTitle)) << window.Title();
@@ -376,7 +372,7 @@ TEST(CertificateUnderHsts, TheWarningForAHostTheEngineHoldsUnderHstsHasNoWayPast
     ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
     LetThePressDelayPass();
     PressWithKeyboard(window, "advanced");
-    ASSERT_TRUE(RunUntil([&] { return Revealed(view); }));
+    ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); }));
     EXPECT_EQ(ElementText(view, "proceed"), "no proceed");
     EXPECT_NE(ElementText(view, "no-way-past"), "no no-way-past");
     EXPECT_EQ(window.Url(), address);

@@ -27,6 +27,10 @@ void FocusPage(PaneWindow& window) {
       << ")";
 }
 
+bool WarningRevealed(WebKitWebView* view) {
+  return ElementText(view, "problems") == "It was issued by an unknown party or by the site itself.";
+}
+
 void LetThePressDelayPass() { RunUntil([] { return false; }, 1100); }
 
 void PressWithKeyboard(PaneWindow& window, const std::string& id) {

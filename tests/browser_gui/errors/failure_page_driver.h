@@ -14,6 +14,11 @@ WebKitWebView* PageOf(PaneWindow& window);
 // is waited for as the page sees it: the engine may hand the page a key before a click that came first.
 void FocusPage(PaneWindow& window);
 
+// The certificate warning's title, and whether it shows its details (the problems of a self-signed
+// certificate).
+inline constexpr char kWarningTitle[] = "This site's security certificate is not trusted";
+bool WarningRevealed(WebKitWebView* view);
+
 // The certificate warning takes no press in the first second after it, or its way past, shows.
 void LetThePressDelayPass();
 

@@ -22,16 +22,12 @@ namespace {
 
 using test_support::LoopbackHttpServer;
 
-std::string TitledPage(const std::string& title) {
-  return "<!DOCTYPE html><html><head><title>" + title + "</title></head><body></body></html>";
-}
-
 class ProgramPageOrderTest : public ::testing::Test {
  protected:
   ProgramPageOrderTest()
       : server_(LoopbackHttpServer::Routes{
-            {"/before.html", test_support::Page("text/html; charset=utf-8", TitledPage("before"))},
-            {"/entry.html", test_support::Page("text/html; charset=utf-8", TitledPage("entry"))}}) {}
+            {"/before.html", test_support::TitledPage("before")},
+            {"/entry.html", test_support::TitledPage("entry")}}) {}
 
   // The entry is what shows, and stays: nothing the program had on its way replaces it.
   void ExpectTheEntryStays(PaneWindow& window) {
@@ -114,7 +110,7 @@ TEST_F(ProgramPageOrderTest, ALoadStartedBeforeTheHstsAnswerIsNotReplacedByTheWa
   if (!reported) g_signal_remove_emission_hook(signal, hook);
   ASSERT_TRUE(reported) << "the engine never reported the certificate";
   ExpectTheEntryStays(window);
-  EXPECT_NE(TitleOf(view), "This site's security certificate is not trusted");
+  EXPECT_NE(TitleOf(view), kWarningTitle);
 }
 
 }  // namespace

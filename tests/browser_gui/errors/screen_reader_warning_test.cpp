@@ -20,8 +20,6 @@
 namespace quorvel::testing {
 namespace {
 
-constexpr char kWarningTitle[] = "This site's security certificate is not trusted";
-
 // Starts the reader's press of the button named `name` in this process's pages: it waits up to
 // `seconds` for the button, then presses it.
 class ReaderPress {
@@ -67,10 +65,6 @@ class ReaderPress {
   gint status_ = -1;
 };
 
-bool Revealed(WebKitWebView* view) {
-  return ElementText(view, "problems") == "It was issued by an unknown party or by the site itself.";
-}
-
 TEST(CertificateByScreenReader, PassesTheWarningWithItsButtonsPressedThroughAtSpi) {
   if (!std::getenv("QUORVEL_TEST_ACCESSIBILITY_BUS")) GTEST_SKIP() << "needs an accessibility bus of its own";
   SelfSignedSite site;
@@ -100,13 +94,13 @@ TEST(CertificateByScreenReader, PassesTheWarningWithItsButtonsPressedThroughAtSp
   // After the delay, the reader's press of Advanced shows the details, and its press of the way past
   // continues to the site.
   window.Pane().NavigateTo(site.Url());
-  ASSERT_TRUE(RunUntil([&] { return window.Title() == kWarningTitle && !Revealed(view); }));
+  ASSERT_TRUE(RunUntil([&] { return window.Title() == kWarningTitle && !WarningRevealed(view); }));
   LetThePressDelayPass();
   {
     ReaderPress advanced("Advanced", 30);
     ASSERT_TRUE(advanced.Pressed());
   }
-  ASSERT_TRUE(RunUntil([&] { return Revealed(view); })) << "the reader's press of Advanced did nothing";
+  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); })) << "the reader's press of Advanced did nothing";
   EXPECT_EQ(site.Requests(), 0);
   LetThePressDelayPass();
   {
