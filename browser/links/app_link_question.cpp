@@ -12,16 +12,24 @@
 namespace quorvel {
 namespace {
 
-// The address in full, broken anywhere when it is long (a magnet link runs to hundreds of characters
-// without a blank), and selectable so that the user can copy it.
-void ShowAddressWhole(wxStaticText& label) {
+// Lines broken where the label is full rather than at fixed places, so that the text keeps its words
+// as they are: an address is broken anywhere (a magnet link runs to hundreds of characters without a
+// blank).
+void WrapAtWidth(wxStaticText& label, PangoWrapMode mode) {
   auto* widget = GTK_LABEL(label.GetHandle());
-  if (!widget) return;
+  if (!GTK_IS_LABEL(widget)) return;
   gtk_label_set_line_wrap(widget, TRUE);
-  gtk_label_set_line_wrap_mode(widget, PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_line_wrap_mode(widget, mode);
   gtk_label_set_max_width_chars(widget, 64);
-  gtk_label_set_selectable(widget, TRUE);
-  gtk_widget_set_can_focus(GTK_WIDGET(widget), FALSE);
+}
+
+// The address, in full, selectable so that the user can copy it.
+void ShowAddressWhole(wxStaticText& label) {
+  WrapAtWidth(label, PANGO_WRAP_WORD_CHAR);
+  if (auto* widget = GTK_LABEL(label.GetHandle()); GTK_IS_LABEL(widget)) {
+    gtk_label_set_selectable(widget, TRUE);
+    gtk_widget_set_can_focus(GTK_WIDGET(widget), FALSE);
+  }
 }
 
 }  // namespace
@@ -34,7 +42,7 @@ bool AskAboutAppLink(wxWindow* parent, const std::string& title, const std::stri
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* text = new wxStaticText(&dialog, wxID_ANY, OutsideLabel(question), wxDefaultPosition, wxDefaultSize,
                                 0, "question");
-  text->Wrap(dialog.FromDIP(460));
+  WrapAtWidth(*text, PANGO_WRAP_WORD);
   sizer->Add(text, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxTOP, border));
   auto* link = new wxStaticText(&dialog, wxID_ANY, OutsideLabel(address), wxDefaultPosition, wxDefaultSize, 0,
                                 "address");

@@ -66,7 +66,7 @@ TEST(ChooseAppLinkStep, AsksOnlyForTheUsersActionOffersTheApplicationFirstAndDow
   using S = AppLinkStep;
   using W = WrappedLink::Result;
   const std::vector<ChoiceCase> cases = {
-      // link                                  user's  handler  step
+      // the link, whether the user followed it, whether an application takes it, the step, what it wraps
       {"tencent://message/?uin=123", true, true, S::kAskToOpen},
       {"tencent://message/?uin=123", true, false, S::kTellNoApplication},
       {"tencent://message/?uin=123", false, true, S::kNothing},
