@@ -28,7 +28,6 @@ cleanup() {
   remove_work
 }
 trap cleanup EXIT
-failures=0
 fail() {
   echo "FAIL: $*" >&2
   screenshot "$(date +%s)-failed" || true
@@ -95,10 +94,10 @@ main_id=$window_id main_x=$window_x main_y=$window_y main_width=$window_width
 echo "ok: the window shows (${window_width}x${window_height} at $window_x,$window_y, placed by the compositor)"
 
 # 2. The keyboard: a single click selects the first entry (and gives the list the keyboard focus),
-# Enter opens it. The tabs' labels and the entries (a row every 30 pixels) lie where the program lays
-# them out at 1600 pixels wide.
-tab_y=$((main_y + 18)) list_x=$((main_x + main_width - 160))
-click_at "$list_x" $((main_y + 54))
+# Enter opens it. The tabs' labels and the lists' first rows lie where the program lays them out at
+# 1600 pixels wide: the labels 18 pixels down, the first row 50.
+tab_y=$((main_y + 18)) row_y=$((main_y + 50)) list_x=$((main_x + main_width - 160))
+click_at "$list_x" "$row_y"
 keys Return
 wait_until 60 served /keys.html || fail "Enter on the selected entry did not open it"
 echo "ok: an entry opens from the keyboard"
@@ -107,11 +106,11 @@ echo "ok: an entry opens from the keyboard"
 # presses wait a moment for it.
 click_at $((main_x + main_width - 58)) "$tab_y"
 sleep 0.5
-click_at "$list_x" $((main_y + 54)) left 2
+click_at "$list_x" "$row_y" left 2
 wait_until 30 served /second.html || fail "a double click on the second tab's entry did not open it"
 click_at $((main_x + main_width - 160)) "$tab_y"
 sleep 0.5
-click_at "$list_x" $((main_y + 54))
+click_at "$list_x" "$row_y"
 keys Down Return
 wait_until 30 served /page.html || fail "Down and Enter on the first tab did not open its next entry"
 wait_until 30 served /ready || fail "the entry's page did not finish loading"
