@@ -40,7 +40,13 @@ using test_support::LoopbackHttpServer;
 
 constexpr char kTencent[] = "tencent://message/?uin=123456&Site=qq&Menu=yes";
 constexpr char kMailto[] = "mailto:gm@site.example?subject=client";
-constexpr char kMagnet[] = "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=client";
+// As sites give them: with the file's name and the trackers, hundreds of characters without a blank.
+constexpr char kMagnet[] =
+    "magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=%E5%AE%A2%E6%88%B7%E7%AB%AF.rar"
+    "&tr=udp%3A%2F%2Ftracker.one.example%3A6969%2Fannounce&tr=udp%3A%2F%2Ftracker.two.example%3A1337%"
+    "2Fannounce"
+    "&tr=http%3A%2F%2Ftracker.three.example%3A80%2Fannounce&tr=udp%3A%2F%2Ftracker.four.example%3A2710%"
+    "2Fannounce";
 constexpr char kFrameLink[] = "tencent://message/?uin=7";
 constexpr char kScriptLink[] = "tencent://message/?uin=999";
 // thunder:// links the page makes itself (its origin has the server's port), base64 of "AA" ADDRESS
@@ -51,11 +57,11 @@ constexpr char kLinks[] = R"html(<!DOCTYPE html>
 </head><body>
 <a id="tencent" style="top: 10px" href="tencent://message/?uin=123456&amp;Site=qq&amp;Menu=yes">QQ</a>
 <a id="mailto" style="top: 50px" href="mailto:gm@site.example?subject=client">mail</a>
-<a id="magnet" style="top: 90px" href="magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&amp;dn=client">magnet</a>
+<a id="magnet" style="top: 90px" href="magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&amp;dn=%E5%AE%A2%E6%88%B7%E7%AB%AF.rar&amp;tr=udp%3A%2F%2Ftracker.one.example%3A6969%2Fannounce&amp;tr=udp%3A%2F%2Ftracker.two.example%3A1337%2Fannounce&amp;tr=http%3A%2F%2Ftracker.three.example%3A80%2Fannounce&amp;tr=udp%3A%2F%2Ftracker.four.example%3A2710%2Fannounce">magnet</a>
 <a id="thunder" style="top: 130px">thunder</a>
 <a id="ed2k" style="top: 170px" href="ed2k://|file|client.exe|4|0123456789ABCDEF0123456789ABCDEF|/">ed2k</a>
 <a id="unreadable" style="top: 210px" href="thunder://QUFodHRw*i8v">bad thunder</a>
-<button id="window" style="top: 250px" onclick="window.open('magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=client')">window</button>
+<button id="window" style="top: 250px" onclick="window.open(document.getElementById('magnet').href)">window</button>
 <iframe id="frame" style="top: 290px; height: 40px; border: 0"
   srcdoc="<body style='margin: 0'><a href='tencent://message/?uin=7' style='display: block; height: 40px'>frame</a></body>"></iframe>
 <button id="twice" style="top: 340px" onclick="location = 'tencent://message/?uin=1'; setTimeout(() => { location = 'mailto:twice@site.example'; document.title = 'Twice'; }, 50)">twice</button>
@@ -147,6 +153,9 @@ struct Asked {
   std::string question;
   std::string address;
   std::string go;
+  bool address_whole = false;  // its label tall enough for every line of it
+  std::string fit;             // the label's size, and the height it needs
+  int width = 0;
   bool cancel_had_focus = false;
   bool early_press_ignored = false;
 };
@@ -188,10 +197,19 @@ class Answerer {
   void Respond(wxDialog& dialog, wxWindow& focus) {
     Asked shown;
     shown.title = dialog.GetTitle().utf8_string();
+    shown.width = dialog.GetSize().x;
     if (auto* label = dynamic_cast<wxStaticText*>(dialog.FindWindow("question")))
       shown.question = ShownText(*label);
-    if (auto* label = dynamic_cast<wxStaticText*>(dialog.FindWindow("address")))
+    if (auto* label = dynamic_cast<wxStaticText*>(dialog.FindWindow("address"))) {
       shown.address = ShownText(*label);
+      GtkAllocation box{};
+      gtk_widget_get_allocation(label->GetHandle(), &box);
+      int needed = 0, natural = 0;
+      gtk_widget_get_preferred_height_for_width(label->GetHandle(), box.width, &needed, &natural);
+      shown.address_whole = box.height >= needed;
+      shown.fit = std::to_string(box.width) + "x" + std::to_string(box.height) + ", needing " +
+                  std::to_string(needed) + " pixels high";
+    }
     auto* go = dynamic_cast<wxButton*>(dialog.FindWindow(wxID_OK));
     if (go) shown.go = LabelTextIn(go->GetHandle());
     shown.cancel_had_focus = focus.GetId() == wxID_CANCEL;
@@ -311,6 +329,8 @@ TEST_F(AppLinksTest, ALinkTheUserFollowsIsAskedAboutAndOpenHandsItExactlyToTheDe
     EXPECT_EQ(asked->title, "Open link");
     EXPECT_EQ(asked->question, "Open this link with " + c.application + "?");
     EXPECT_EQ(asked->address, c.link);
+    EXPECT_TRUE(asked->address_whole) << "the link is cut off: " << asked->fit;
+    EXPECT_LT(asked->width, 800) << "the question is as wide as its link";
     EXPECT_EQ(asked->go, "Open");
     EXPECT_TRUE(asked->cancel_had_focus) << "Cancel did not have the focus";
     if (c.word) {
