@@ -90,6 +90,8 @@ wxWindow* QuestionParent(WebKitWebView* view) {
 }
 
 void Ask(LinkToAsk& ask, WebKitWebView* view) {
+  // A close of the program under way asks nothing more of anyone.
+  if (CloseAlreadyDecided()) return;
   const AppLinkChoice& choice = ask.choice;
   switch (choice.step) {
     case AppLinkStep::kAskToOpen: {

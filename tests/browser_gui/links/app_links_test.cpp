@@ -65,6 +65,7 @@ constexpr char kLinks[] = R"html(<!DOCTYPE html>
 <iframe id="frame" style="top: 290px; height: 40px; border: 0"
   srcdoc="<body style='margin: 0'><a href='tencent://message/?uin=7' style='display: block; height: 40px'>frame</a></body>"></iframe>
 <button id="twice" style="top: 340px" onclick="location = 'tencent://message/?uin=1'; setTimeout(() => { location = 'mailto:twice@site.example'; document.title = 'Twice'; }, 50)">twice</button>
+<button id="popup" style="top: 380px" onclick="window.open('/links.html', '', 'width=500,height=500')">popup</button>
 <script>
 document.getElementById('thunder').href = 'thunder://' + btoa('AA' + location.origin + '/client.exe' + 'ZZ');
 </script>
@@ -156,6 +157,7 @@ struct Asked {
   bool address_whole = false;  // its label tall enough for every line of it
   std::string fit;             // the label's size, and the height it needs
   int width = 0;
+  wxWindow* parent = nullptr;
   bool cancel_had_focus = false;
   bool early_press_ignored = false;
 };
@@ -198,6 +200,7 @@ class Answerer {
     Asked shown;
     shown.title = dialog.GetTitle().utf8_string();
     shown.width = dialog.GetSize().x;
+    shown.parent = dialog.GetParent();
     if (auto* label = dynamic_cast<wxStaticText*>(dialog.FindWindow("question")))
       shown.question = ShownText(*label);
     if (auto* label = dynamic_cast<wxStaticText*>(dialog.FindWindow("address"))) {
@@ -346,6 +349,27 @@ TEST_F(AppLinksTest, ALinkTheUserFollowsIsAskedAboutAndOpenHandsItExactlyToTheDe
   EXPECT_TRUE(std::none_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), [](wxWindow* top) {
     return dynamic_cast<BrowserWindow*>(top) != nullptr;
   })) << "a window opened for a link to another application";
+}
+
+TEST_F(AppLinksTest, ALinkInAWindowOfTheProgramsIsAskedAboutOverThatWindow) {
+  ASSERT_TRUE(ClickElement(Pane(), "popup"));
+  BrowserWindow* popup = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* window = dynamic_cast<BrowserWindow*>(top); window && window->IsShown()) popup = window;
+    }
+    return popup && TitleOf(popup->View()) == "Links";
+  }));
+  const std::size_t handed_before = Handed().size();
+  Answerer answerer(Answer::kOpen);
+  ASSERT_TRUE(ClickElement(popup->View(), "tencent"));
+  ASSERT_TRUE(RunUntil([&] { return answerer.answered; }, 15000)) << "no question";
+  EXPECT_EQ(answerer.asked.front().question, "Open this link with Test Chat?");
+  EXPECT_EQ(answerer.asked.front().parent, popup) << "the question is not over the window whose link it is";
+  EXPECT_TRUE(WaitForHanded(handed_before + 1, std::string("chat ") + kTencent));
+  EXPECT_EQ(Evaluate(popup->View(), "location.pathname"), "/links.html");
+  popup->Close();
+  RunUntil([] { return false; }, 200);
 }
 
 TEST_F(AppLinksTest, AThunderLinkWithoutItsApplicationDownloadsTheAddressItWrapsAsTheViewsDownload) {
