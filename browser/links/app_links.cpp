@@ -70,9 +70,9 @@ void OnLaunched(GObject* application, GAsyncResult* result, gpointer data) {
   g_clear_error(&error);
 }
 
-// Hands the link to the application the user agreed to, with the desktop's launch context (its
-// start-up notice and, on Wayland, the activation that lets its window come to the front). GIO runs
-// the application's command line itself, each argument apart: nothing passes through a shell.
+// Hands the link to the application the user agreed to, with the display's launch context (the
+// desktop's start-up notice for it). GIO runs the application's command line itself, the link one
+// argument of it: nothing passes through a shell.
 void Launch(WebKitWebView* view, GAppInfo* application, const std::string& link, const std::string& name) {
   GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(view)));
   GList uris{const_cast<char*>(link.c_str()), nullptr, nullptr};
