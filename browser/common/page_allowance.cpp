@@ -29,6 +29,14 @@ bool PageAllowance::TakeNewWindow(bool engine_saw_gesture, std::int64_t now_ms) 
   return true;
 }
 
+bool PageAllowance::TakeApplicationLink(bool engine_saw_gesture, std::int64_t now_ms) {
+  if (!engine_saw_gesture) return false;
+  Action* action = Current(now_ms);
+  if (!action || !action->link_left) return false;
+  action->link_left = false;
+  return true;
+}
+
 PageAllowance::DownloadVerdict PageAllowance::TakeDownload(std::int64_t now_ms) {
   if (Action* action = Current(now_ms); action && action->download_left) {
     action->download_left = false;

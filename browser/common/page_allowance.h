@@ -6,7 +6,8 @@
 namespace quorvel {
 
 // What one view's page may do on the strength of its user's clicks and keys. The user's latest click
-// or key may open one new window and start one download, once each and for a short while only;
+// or key may open one new window, start one download and hand one link to another application (a
+// mail, chat or download program, links/app_links.h), once each and for a short while only;
 // whatever the page asks beyond that is refused. Actions do not add up: a later one replaces the one
 // before, so a page cannot bank the presses of a held key or a burst of clicks and spend them later,
 // and a new page in the view starts with none. One download of a page's own (a page that starts its
@@ -43,6 +44,11 @@ class PageAllowance {
   // Whether the page may open a new window now, using up the action that allows it. The engine
   // tells whether it saw the user's gesture behind the request; without one nothing opens.
   bool TakeNewWindow(bool engine_saw_gesture, std::int64_t now_ms);
+  // Whether a link the page follows may go to another application now (the user is asked first),
+  // using up the action that allows it. It has a share of its own, as a window and a file have: a
+  // contact button that also opens a page of the site's is an ordinary click, and a link to another
+  // program is neither a window of the program's nor a file. Without the engine's gesture, none.
+  bool TakeApplicationLink(bool engine_saw_gesture, std::int64_t now_ms);
   // Whether the page may start a download now, using up what allows it.
   DownloadVerdict TakeDownload(std::int64_t now_ms);
 
@@ -51,6 +57,7 @@ class PageAllowance {
     std::int64_t at_ms;
     bool window_left = true;
     bool download_left = true;
+    bool link_left = true;
   };
   // The user's latest action, while it may still be drawn on.
   Action* Current(std::int64_t now_ms);

@@ -3,9 +3,9 @@
 #include <webkit2/webkit2.h>
 #include <wx/infobar.h>
 #include <wx/intl.h>
-#include <wx/sizer.h>
 #include <wx/weakref.h>
 
+#include "browser/common/page_bar.h"
 #include "browser/common/view_record.h"
 
 namespace quorvel {
@@ -23,20 +23,6 @@ DownloadsNotice* NoticeOf(WebKitWebView* view) {
   return record ? record->notice.get() : nullptr;
 }
 
-// The bar goes right above the page, in the sizer that lays the page out.
-wxInfoBar* MakeBar(wxWindow& host) {
-  wxSizer* sizer = host.GetContainingSizer();
-  if (!sizer || !host.GetParent()) return nullptr;
-  std::size_t index = 0;
-  for (const wxSizerItem* item : sizer->GetChildren()) {
-    if (item->GetWindow() == &host) break;
-    ++index;
-  }
-  auto* bar = new wxInfoBar(host.GetParent());
-  sizer->Insert(index, bar, wxSizerFlags().Expand());
-  return bar;
-}
-
 }  // namespace
 
 void SetNoticeHost(WebKitWebView* view, wxWindow* host) {
@@ -47,7 +33,7 @@ void SetNoticeHost(WebKitWebView* view, wxWindow* host) {
 void ShowBlockedDownloadsNotice(WebKitWebView* view) {
   DownloadsNotice* notice = NoticeOf(view);
   if (!notice || !notice->host || notice->host->IsBeingDeleted()) return;
-  if (!notice->bar) notice->bar = MakeBar(*notice->host);
+  if (!notice->bar) notice->bar = AddBarAbovePage(*notice->host);
   if (!notice->bar) return;
   notice->bar->ShowMessage(_("This site tried to download several files; the others were blocked."),
                            wxICON_INFORMATION);

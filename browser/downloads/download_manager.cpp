@@ -141,11 +141,36 @@ void DownloadManager::Watch(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), this);
 }
 
+void DownloadManager::StartUsersDownload(WebKitWebView* view, const std::string& address) {
+  // The engine may report the start before it returns the download, or after.
+  starting_users_download_ = view;
+  users_download_started_ = false;
+  WebKitDownload* download = webkit_web_view_download_uri(view, address.c_str());
+  starting_users_download_ = nullptr;
+  if (!download) return;
+  if (users_download_started_)
+    g_object_unref(download);
+  else
+    users_downloads_.insert(download);
+}
+
 void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, DownloadManager* self) {
   self->Prune();
+  WebKitWebView* view = webkit_download_get_web_view(download);
   // The engine forgets the download's view when the view goes, which may be long before the answer
-  // arrives: the page's allowance is taken now, while the view is there.
-  const bool allowed = PageMayDownload(webkit_download_get_web_view(download));
+  // arrives: the page's allowance is taken now, while the view is there. What the user asked for in
+  // the program's question needs none.
+  bool users = false;
+  if (self->starting_users_download_ && self->starting_users_download_ == view) {
+    users = true;
+    self->users_download_started_ = true;
+  }
+  if (const auto found = self->users_downloads_.find(download); found != self->users_downloads_.end()) {
+    users = true;
+    self->users_downloads_.erase(found);
+    g_object_unref(download);
+  }
+  const bool allowed = users || PageMayDownload(view);
   self->downloads_.push_back(std::make_unique<Download>(download, *self, allowed));
 }
 

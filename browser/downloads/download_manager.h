@@ -59,6 +59,10 @@ class DownloadManager {
 
   // Follows the downloads of the view's engine; once for each context.
   void Watch(WebKitWebContext* context);
+  // Downloads `address` as a download of `view`'s, which the user asked for in the program's own
+  // question (a download manager's link, links/app_links.h): it is asked, saved and shown as every
+  // download is, and draws on none of the page's allowance.
+  void StartUsersDownload(WebKitWebView* view, const std::string& address);
   // Replaces the desktop's save dialog, as benchmarks need; an empty asker puts the dialog back.
   void SetDestinationAsker(DestinationAsker asker) { asker_ = std::move(asker); }
 
@@ -136,6 +140,11 @@ class DownloadManager {
   bool waiting_for_cancels_ = false;
   std::set<std::string> parts_;
   std::set<WebKitWebContext*> contexts_;
+  // The downloads the user asked for, until the engine reports their start; while the engine is
+  // asked for one, the view it is for.
+  std::set<WebKitDownload*> users_downloads_;
+  WebKitWebView* starting_users_download_ = nullptr;
+  bool users_download_started_ = false;
   DestinationAsker asker_;
   DownloadsWindow* window_ = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "browser/downloads/download_manager.h"
 #include "browser/errors/failure_view.h"
 #include "browser/input/page_input.h"
+#include "browser/links/app_links.h"
 #include "browser/pages/page_watch.h"
 #include "browser/windows/window_placement.h"
 
@@ -39,6 +40,8 @@ struct NewWindowOwner {
 // request a click's handler makes as the user's, fifty as well as one; the rest see null.
 WebKitWebView* OnCreate(WebKitWebView* opener, WebKitNavigationAction* action, NewWindowOwner* owner) {
   if (!owner->window || owner->window->IsBeingDeleted()) return nullptr;
+  // A window asked for a link to another application: the application is asked about, no window opens.
+  if (TakeApplicationLinkForNewWindow(opener, action)) return nullptr;
   PageAllowance* allowance = AllowanceOf(opener);
   if (!allowance ||
       !allowance->TakeNewWindow(webkit_navigation_action_is_user_gesture(action), AllowanceClockMs()))
@@ -56,15 +59,16 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
 
 // What every view of the program has, the pane's and those of its browser windows: an allowance of
 // new windows and downloads that starts afresh with each page, new windows of the program's own, downloads
-// that ask first, the program's page for a load that fails, the browser's keys and mouse, the right-click
-// rule (through `hook_widget`, the widget the page lies below), and a watch on its page (dialogs, a page that
-// does not answer, its process's end).
+// that ask first, links to other applications asked about, the program's page for a load that fails, the
+// browser's keys and mouse, the right-click rule (through `hook_widget`, the widget the page lies below), and
+// a watch on its page (dialogs, a page that does not answer, its process's end).
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
   // Where every part below keeps its state (view_record.h).
   MakeViewRecord(view);
   FollowPagesForAllowance(view);
   AnswerCreate(view, owner);
   PrepareViewForDownloads(view, input_host);
+  FollowApplicationLinks(view, input_host);
   ShowFailurePages(view);
   WatchPage(view, input_host);
   AttachPageInput(view, input_host);

@@ -1,6 +1,6 @@
-// What a page may do for its user's clicks and keys: one new window and one download for the latest,
-// for a while and on the page it went to; one download of its own for each page the user chose; the
-// first refusal reported; a download no page started refused.
+// What a page may do for its user's clicks and keys: one new window, one download and one link to
+// another application for the latest, for a while and on the page it went to; one download of its own
+// for each page the user chose; the first refusal reported; a download no page started refused.
 #include "browser/common/page_allowance.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,18 @@ namespace {
 
 // One thing that happens to a view, and for the requests what the allowance must answer.
 struct Step {
-  enum Kind { kAct, kChosen, kReplaced, kWindow, kWindowWithoutGesture, kDownload } kind;
+  enum Kind {
+    kAct,
+    kChosen,
+    kReplaced,
+    kWindow,
+    kWindowWithoutGesture,
+    kDownload,
+    kLink,
+    kLinkWithoutGesture
+  } kind;
   std::int64_t at_ms = 0;
-  bool allowed = false;  // kWindow, kDownload
+  bool allowed = false;  // kWindow, kDownload, kLink
   bool report = false;   // kDownload
 };
 
@@ -25,6 +34,8 @@ Step Chosen() { return {Step::kChosen}; }
 Step Replaced() { return {Step::kReplaced}; }
 Step Window(std::int64_t at, bool allowed) { return {Step::kWindow, at, allowed}; }
 Step WindowWithoutGesture(std::int64_t at) { return {Step::kWindowWithoutGesture, at, false}; }
+Step Link(std::int64_t at, bool allowed) { return {Step::kLink, at, allowed}; }
+Step LinkWithoutGesture(std::int64_t at) { return {Step::kLinkWithoutGesture, at, false}; }
 Step Download(std::int64_t at, bool allowed, bool report = false) {
   return {Step::kDownload, at, allowed, report};
 }
@@ -80,6 +91,18 @@ TEST(PageAllowance, TheLatestClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPag
       // are the choice's; the old page, still shown, keeps nothing of the click either.
       {"choosing a page ends the click before it",
        {Act(0), Chosen(), Window(100, false), Download(200, true), Download(300, false, true)}},
+      // A link to another application: one for each click or key, a share of its own.
+      {"no link to another application without a click", {Link(0, false), Chosen(), Link(1, false)}},
+      {"one link for a click that follows two", {Act(0), Link(1, true), Link(2, false)}},
+      {"a click's link leaves its window and its download",
+       {Act(0), Link(1, true), Window(2, true), Download(3, true), Link(4, false)}},
+      {"a click's window leaves its link", {Act(0), Window(1, true), Link(2, true)}},
+      {"the engine saw no gesture: no link, and the click is kept",
+       {Act(0), LinkWithoutGesture(1), Link(2, true)}},
+      {"a link on a new page needs a click on it",
+       {Act(0), Replaced(), Link(1, false), Act(2), Link(3, true)}},
+      {"a held key's presses give one link", {Act(0), Act(33), Act(66), Link(70, true), Link(71, false)}},
+      {"a click too old for a link", {Act(0), Link(kLife + 1, false)}},
   };
   for (const auto& c : cases) {
     PageAllowance allowance;
@@ -101,6 +124,12 @@ TEST(PageAllowance, TheLatestClickOrKeyOpensOneWindowAndStartsOneDownloadAndAPag
           break;
         case Step::kWindowWithoutGesture:
           EXPECT_FALSE(allowance.TakeNewWindow(false, step.at_ms)) << where;
+          break;
+        case Step::kLink:
+          EXPECT_EQ(allowance.TakeApplicationLink(true, step.at_ms), step.allowed) << where;
+          break;
+        case Step::kLinkWithoutGesture:
+          EXPECT_FALSE(allowance.TakeApplicationLink(false, step.at_ms)) << where;
           break;
         case Step::kDownload:
           EXPECT_EQ(allowance.TakeDownload(step.at_ms),

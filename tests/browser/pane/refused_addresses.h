@@ -23,6 +23,11 @@ inline const std::vector<std::string_view> kRefusedAddresses = {
     "\tjava\nscr\ript:void(0)",
     "view-source:http://x.example/",
     "httpx://x.example",
+    // Links to other applications, which a page's link may hand on after asking, are no entry's.
+    "tencent://message/?uin=123456",
+    "mailto:gm@site.example",
+    "magnet:?xt=urn:btih:0123456789abcdef",
+    "thunder://QUFodHRwOi8vZGwuZXhhbXBsZS9jbGllbnQuZXhlWlo=",
 };
 
 }  // namespace quorvel::test
