@@ -103,7 +103,11 @@ void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0
 void RegisterHandlers() {
   namespace fs = std::filesystem;
   const std::string home = Home();
-  fs::remove_all(home);
+  // The settings only: the rest of the home is the engine's data folder, which the engine's processes
+  // are already writing in as the tests start.
+  fs::remove_all(home + "/data/applications");
+  fs::remove_all(home + "/config");
+  fs::remove(RecordPath());
   fs::create_directories(home + "/data/applications");
   fs::create_directories(home + "/config");
   const std::string recorder = home + "/recorder";
