@@ -46,6 +46,7 @@ std::string ProblemText(const DownloadProblem& problem) {
     case Kind::kUnreadableRange:
       return FillIn(Translate("the server's Content-Range \"%s\" cannot be read"), {first});
     case Kind::kBadLength:
+      if (first.empty()) return Translate("the server declared an impossible length");
       return FillIn(Translate("the server declared an impossible length \"%s\""), {first});
     case Kind::kNoRoom:
       return FillIn(Translate("%s more are needed and the disk has %s free"), {first, second});

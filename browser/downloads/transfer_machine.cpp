@@ -22,6 +22,8 @@ DownloadProblem ProblemOf(const AttemptEnd& end, const TransferTimings& timings)
       return {Problem::kHeadTooLong, end.detail};
     case AttemptEnd::Kind::kBodyTooLong:
       return {Problem::kBodyTooLong, end.detail};
+    case AttemptEnd::Kind::kBadLength:
+      return {Problem::kBadLength, end.detail};
     case AttemptEnd::Kind::kBadAnswer:
       return {Problem::kConnectionCut, end.detail};
     case AttemptEnd::Kind::kDiskFull:

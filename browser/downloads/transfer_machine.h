@@ -34,6 +34,7 @@ struct AttemptEnd {
     kCannotConnect,  // no connection, or no name
     kCertificate,    // the site's certificate was refused
     kHeadTooLong,
+    kBadLength,      // a Content-Length that is no count of bytes (detail: as sent)
     kBodyTooLong,    // the body went on past the end its head declared
     kBadAnswer,      // the library could not read the answer (detail: its words)
     kDiskFull,

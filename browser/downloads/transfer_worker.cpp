@@ -139,6 +139,12 @@ std::size_t OnHeaderLine(char* data, std::size_t size, std::size_t count, void* 
   if (job.head_done) return bytes;  // trailers
   switch (job.reader.Line(std::string_view(data, bytes))) {
     case HeadReader::Step::kMore:
+      // A length that is no count of bytes (one the library has let pass) ends it here.
+      if (const auto& length = job.reader.Head().content_length; length && !ParseByteCount(*length)) {
+        job.own_end = AttemptEnd::Kind::kBadLength;
+        job.own_detail = *length;
+        return 0;
+      }
       return bytes;
     case HeadReader::Step::kTooLong:
       job.own_end = AttemptEnd::Kind::kHeadTooLong;
@@ -435,6 +441,11 @@ void TransferWorker::Shared::Finish(std::map<int, std::unique_ptr<Job>>& jobs, i
   } else {
     end.kind = result ? KindOf(*result) : AttemptEnd::Kind::kCut;
     end.detail = job->error[0] ? job->error : (result ? curl_easy_strerror(*result) : "");
+    // The library refuses a length that is no count of bytes before the line reaches the program.
+    if (result == CURLE_WEIRD_SERVER_REPLY && end.detail.find("Content-Length") != std::string::npos) {
+      end.kind = AttemptEnd::Kind::kBadLength;
+      end.detail.clear();
+    }
   }
   curl_easy_cleanup(job->easy);
   curl_slist_free_all(job->headers);

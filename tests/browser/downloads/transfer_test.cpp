@@ -154,5 +154,168 @@ TEST_F(TransferTest, AFaultOfTheMomentIsResumedFromTheByteTheFileReached) {
   }
 }
 
+
+TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
+  const std::string body = Pattern(600 * 1000 + 3);
+  const std::string have = body.substr(0, 200 * 1000);
+  const struct {
+    const char* what;
+    TryFault fault;
+    TransferState state;
+    DownloadProblem problem;
+    bool starts_over;
+  } cases[] = {
+      {"a 206 from the byte asked for", {}, TransferState::kDone, {}, false},
+      {"a 200: the server ignores the range", {Fault::kIgnoreRange}, TransferState::kDone, {}, true},
+      {"a 200: the file changed", {Fault::kNewVersion}, TransferState::kDone, {}, true},
+      {"a 206 that starts early", {Fault::kWrongStart, 10},
+       TransferState::kStopped, {Problem::kWrongRangeStart, "199990", "200000"}, false},
+      {"a 206 of another total", {Fault::kOtherTotal, 5},
+       TransferState::kStopped, {Problem::kTotalChanged, "600003", "600008"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RangeFile file(body, {c.fault});
+    LoopbackHttpServer server(file.Responder());
+    auto transfer = KeptDownload(server.Url("/client.bin"), have, body.size());
+    transfer->Resume();
+    ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+    EXPECT_EQ(transfer->Machine().State(), c.state) << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(transfer->Machine().Problem(), c.problem) << ProblemText(transfer->Machine().Problem());
+    ASSERT_EQ(file.RequestHeads().size(), 1u);
+    EXPECT_EQ(test_support::RequestHeader(file.RequestHeads()[0], "Range"), "bytes=200000-");
+    if (c.state == TransferState::kDone) {
+      const bool changed = c.fault.kind == Fault::kNewVersion;
+      EXPECT_EQ(FileSha256(destination_), Sha256(changed ? file.NewBody() : body));
+      EXPECT_EQ(transfer->Machine().StartedOver().kind,
+                !c.starts_over ? Problem::kNone : changed ? Problem::kFileChanged : Problem::kRangesIgnored);
+    } else {
+      // Refused before a byte was written: what was there is there, and nothing took the file's place.
+      EXPECT_EQ(FileSha256(part_), Sha256(have));
+      EXPECT_FALSE(test_support::FileExists(destination_));
+    }
+    std::remove(destination_.c_str());
+    std::remove(part_.c_str());
+  }
+}
+
+TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
+  const std::string have(1000, 'h');
+  const std::string partial = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1009/5000\r\n";
+  const struct {
+    const char* what;
+    test_support::ServerScript script;
+    DownloadProblem problem;
+    std::size_t on_disk;
+  } cases[] = {
+      {"a negative length",
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"), ServerStep::Close()},
+       {Problem::kBadLength}, 1000},
+      {"a length larger than the disk",
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000\r\n\r\n"), ServerStep::Close()},
+       {Problem::kNoRoom, "90949.5 TB"}, 1000},
+      {"a body longer than its range",
+       {ServerStep::Send(partial + "Connection: close\r\n\r\n" + std::string(300, 'x')), ServerStep::Close()},
+       {Problem::kBodyTooLong, "1010"}, 1010},
+      {"a redirect to another scheme",
+       {ServerStep::Send("HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/client.bin\r\nContent-Length: 0\r\n\r\n"),
+        ServerStep::Close()},
+       {Problem::kBadRedirect, "ftp://127.0.0.1/client.bin"}, 1000},
+      {"headers without end", {ServerStep::Send("HTTP/1.1 200 OK\r\n"), ServerStep::Repeat("X-Filler: aaaaaaaa\r\n")},
+       {Problem::kHeadTooLong, "64 KB"}, 1000},
+      {"a refusal", {ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()},
+       {Problem::kServerRefused, "404 Not Found"}, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LoopbackHttpServer server(c.script);
+    auto transfer = KeptDownload(server.Url("/client.bin"), have, 5000);
+    transfer->Resume();
+    ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kStopped);
+    // The free space named is the test machine's own.
+    EXPECT_EQ(transfer->Machine().Problem().kind, c.problem.kind) << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(transfer->Machine().Problem().first, c.problem.first);
+    std::string kept;
+    ASSERT_TRUE(test_support::ReadWholeFile(part_, kept));
+    EXPECT_EQ(kept.size(), c.on_disk);
+    EXPECT_EQ(kept.substr(0, 1000), have);
+    EXPECT_FALSE(test_support::FileExists(destination_));
+  }
+}
+
+TEST_F(TransferTest, ARedirectIsFollowedAndARefusalOfTheMomentRetried) {
+  const std::string body = Pattern(100 * 1000);
+  RangeFile file(body, {{Fault::kBusy}});
+  LoopbackHttpServer server([&](const std::string& head) -> test_support::ServerScript {
+    if (head.starts_with("GET /old ")) {
+      return {ServerStep::Send("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()};
+    }
+    return file.Responder()(head);
+  });
+  auto transfer = KeptDownload(server.Url("/old"), body.substr(0, 40000), body.size());
+  transfer->Resume();
+  ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kDone) << ProblemText(transfer->Machine().Problem());
+  EXPECT_EQ(FileSha256(destination_), Sha256(body));
+  // Each try goes to the address the download has and is sent on from there.
+  EXPECT_EQ(asked_urls_, (std::vector<std::string>{server.Url("/old"), server.Url("/new"), server.Url("/old"),
+                                                   server.Url("/new")}));
+}
+
+TEST_F(TransferTest, TriesThatBringNothingStopItAndResumeStartsAgain) {
+  const std::string body = Pattern(50 * 1000);
+  RangeFile file(body, {{Fault::kCutAfter, 2000}, {Fault::kCutAfter, 0}, {Fault::kCutAfter, 0},
+                        {Fault::kCutAfter, 0}});
+  LoopbackHttpServer server(file.Responder());
+  auto transfer = NewDownload(server.Url("/client.bin"), body.size());
+  transfer->Start();
+  // The first try brought bytes; the next three pauses are used up by tries that bring none.
+  ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kStopped);
+  EXPECT_EQ(transfer->Machine().Problem().kind, Problem::kConnectionCut);
+  EXPECT_EQ(file.RequestHeads().size(), 4u);
+  EXPECT_EQ(RegularFileSize(part_).value_or(0), 2000u);
+  transfer->Resume();
+  ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kDone);
+  EXPECT_EQ(FileSha256(destination_), Sha256(body));
+}
+
+TEST_F(TransferTest, PauseEndsTheRequestAndResumeAsksForTheRest) {
+  const std::string body = Pattern(2 * 1000 * 1000);
+  RangeFile file(body, {{Fault::kStallAfter, 700 * 1000}});
+  LoopbackHttpServer server(file.Responder());
+  auto transfer = NewDownload(server.Url("/client.bin"), body.size());
+  transfer->Start();
+  ASSERT_TRUE(RunUntil([&] { return transfer->Received() >= 700 * 1000; }));
+  transfer->Pause();
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kPaused);
+  // Paused for longer than the stall limit: no try is made meanwhile.
+  RunUntil([] { return false; }, 600ms);
+  EXPECT_EQ(file.RequestHeads().size(), 1u);
+  transfer->Resume();
+  ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kDone);
+  EXPECT_EQ(FileSha256(destination_), Sha256(body));
+  ASSERT_EQ(file.RequestHeads().size(), 2u);
+  EXPECT_EQ(test_support::RequestHeader(file.RequestHeads()[1], "Range"), "bytes=700000-");
+}
+
+TEST_F(TransferTest, CancelRemovesTheTemporaryFileAndTheRecord) {
+  const std::string body = Pattern(1000 * 1000);
+  RangeFile file(body, {{Fault::kStallAfter, 300 * 1000}});
+  LoopbackHttpServer server(file.Responder());
+  auto transfer = NewDownload(server.Url("/client.bin"), body.size());
+  transfer->Start();
+  ASSERT_TRUE(RunUntil([&] { return transfer->Received() >= 300 * 1000; }));
+  EXPECT_TRUE(test_support::FileExists(records_.path() + "one.download"));
+  transfer->Cancel();
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kCancelled);
+  EXPECT_FALSE(test_support::FileExists(part_));
+  EXPECT_FALSE(test_support::FileExists(records_.path() + "one.download"));
+  EXPECT_FALSE(test_support::FileExists(destination_));
+}
+
 }  // namespace
 }  // namespace quorvel
