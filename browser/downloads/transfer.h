@@ -52,6 +52,8 @@ class Transfer : private TransferEvents {
   void Suspend();
 
   const TransferMachine& Machine() const { return machine_; }
+  // Whether the program's end stopped it (Suspend), until Resume.
+  bool Suspended() const { return suspended_; }
   const DownloadRecord& Record() const { return record_; }
   std::uint64_t Received() const { return received_->load(std::memory_order_relaxed); }
   // Seconds until the next try while it waits, rounded up.

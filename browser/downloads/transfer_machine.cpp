@@ -122,7 +122,8 @@ TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, 
       steps = Fail(verdict.problem, false);
       break;
     case Kind::kStop:
-      steps = engine_ ? LeaveToEngine(verdict.problem) : Stop(verdict.problem);
+      // Refused for what the engine could not do better: a length larger than the disk's room.
+      steps = Stop(verdict.problem);
       break;
     case Kind::kLeaveToEngine:
       steps = LeaveToEngine(verdict.problem);
@@ -171,7 +172,10 @@ TransferSteps TransferMachine::AttemptEnded(int attempt, const AttemptEnd& end) 
   // The first request stands in for the engine's: one that fails before its answer was accepted
   // leaves the download to the engine, which has the answer.
   if (engine_) return LeaveToEngine(problem);
-  if (Momentary(end.kind)) return Fail(problem, end.body_bytes > 0);
+  // A try that left the file longer than it found it made progress; one that started over and was cut
+  // where the last one was did not, so a server that ignores ranges and cuts at the same byte each time
+  // uses the tries up.
+  if (Momentary(end.kind)) return Fail(problem, end.on_disk > offset_);
   return Stop(problem);
 }
 

@@ -87,6 +87,12 @@ ServerScript RangeFile::Answer(const std::string& head) {
       if (fault.kind == TryFault::Kind::kCloseAfter) script.push_back(ServerStep::Close());
       if (fault.kind == TryFault::Kind::kStallAfter) script.push_back(ServerStep::Pause(std::chrono::minutes(2)));
       break;
+    case TryFault::Kind::kPauseAfter:
+      script.push_back(ServerStep::Send(rest.substr(0, std::min(fault.bytes, rest.size()))));
+      script.push_back(ServerStep::Pause(fault.pause));
+      script.push_back(ServerStep::Send(rest.substr(std::min(fault.bytes, rest.size()))));
+      script.push_back(ServerStep::Close());
+      break;
     default:
       script.push_back(ServerStep::Send(rest));
       script.push_back(ServerStep::Close());

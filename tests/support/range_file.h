@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@ struct TryFault {
     kCutAfter,       // resets the connection after `bytes` bytes of the body
     kCloseAfter,     // closes it (FIN) after `bytes` bytes of the body
     kStallAfter,     // sends `bytes` bytes of the body, then nothing until the client gives up
+    kPauseAfter,     // sends `bytes` bytes of the body, waits `pause`, then sends the rest
     kIgnoreRange,    // answers a Range with 200 and the whole file
     kWrongStart,     // a 206 whose Content-Range starts `bytes` bytes before the byte asked for
     kOtherTotal,     // a 206 whose Content-Range names a total `bytes` bytes larger
@@ -27,6 +29,7 @@ struct TryFault {
   };
   Kind kind = Kind::kNone;
   std::size_t bytes = 0;
+  std::chrono::milliseconds pause{0};
 };
 
 // A file as a server that resumes downloads serves it: 200 with its length, a strong ETag and
