@@ -47,8 +47,8 @@ std::optional<std::string_view> SubjectPublicKeyInfo(std::string_view certificat
   std::string_view fields = tbs->content;
   std::optional<Element> field = ReadElement(fields);
   if (field && field->tag == kVersionTag) field = ReadElement(fields);
-  // serialNumber was read; then signature, issuer, validity, subject.
-  for (int skipped = 0; skipped < 4 && field; ++skipped) field = ReadElement(fields);
+  // `field` is the serialNumber; after it come signature, issuer, validity, subject, then the key.
+  for (int passed = 0; passed < 5 && field; ++passed) field = ReadElement(fields);
   if (!field || field->tag != kSequence) return std::nullopt;
   return field->whole;
 }

@@ -90,8 +90,9 @@ pid_t StartSelf(const std::string& filter, const std::vector<std::pair<std::stri
 
 }  // namespace
 
-SelfRun::SelfRun(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment)
-    : pid_(StartSelf(filter, environment, fd_)) {}
+SelfRun::SelfRun(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment) {
+  pid_ = StartSelf(filter, environment, fd_);
+}
 
 SelfRun::~SelfRun() {
   Kill();
