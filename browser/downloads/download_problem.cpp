@@ -14,11 +14,11 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-std::string WithWords(const char* what, const std::string& words) {
+std::string WithWords(const std::string& what, const std::string& words) {
   const std::string said = OneLine(words);
-  if (said.empty()) return Translate(what);
+  if (said.empty()) return what;
   // TRANSLATORS: a download's problem, then the words of the library or the system in brackets.
-  return FillIn(Translate("%s (%s)"), {Translate(what), said});
+  return FillIn(Translate("%s (%s)"), {what, said});
 }
 
 }  // namespace
@@ -30,11 +30,11 @@ std::string ProblemText(const DownloadProblem& problem) {
     case Kind::kNone:
       return {};
     case Kind::kConnectionCut:
-      return WithWords("the connection was cut", problem.first);
+      return WithWords(Translate("the connection was cut"), problem.first);
     case Kind::kStalled:
       return FillIn(Translate("no data came for %s s"), {first});
     case Kind::kCannotConnect:
-      return WithWords("the server cannot be reached", problem.first);
+      return WithWords(Translate("the server cannot be reached"), problem.first);
     case Kind::kServerBusy:
       return FillIn(Translate("the server is busy (%s)"), {first});
     case Kind::kServerRefused:
@@ -63,9 +63,9 @@ std::string ProblemText(const DownloadProblem& problem) {
     case Kind::kDiskFull:
       return Translate("the disk is full");
     case Kind::kWriteFailed:
-      return WithWords("the file could not be written", problem.first);
+      return WithWords(Translate("the file could not be written"), problem.first);
     case Kind::kCertificate:
-      return WithWords("the site's certificate is not accepted", problem.first);
+      return WithWords(Translate("the site's certificate is not accepted"), problem.first);
     case Kind::kInterrupted:
       return Translate("the program ended while it ran");
     case Kind::kFileChanged:

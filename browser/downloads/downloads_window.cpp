@@ -41,7 +41,7 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   pause_->Bind(wxEVT_BUTTON, &DownloadRow::OnPause, this);
   button_ = new wxButton(this, wxID_ANY, _("Cancel"));
   button_->Bind(wxEVT_BUTTON, &DownloadRow::OnButton, this);
-  Label(button_, _("Cancel"), "Cancel the download of %s");
+  Label(button_, _("Cancel"), Translate("Cancel the download of %s"));
 
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(name_, wxSizerFlags().Expand());
@@ -55,9 +55,9 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   UpdateFromDownload(false);
 }
 
-void DownloadRow::Label(wxButton* button, const wxString& label, const char* spoken) {
+void DownloadRow::Label(wxButton* button, const wxString& label, const std::string& spoken) {
   if (button->GetLabel() != label) button->SetLabel(label);
-  const std::string name = FillIn(Translate(spoken), {download_.Name()});
+  const std::string name = FillIn(spoken, {download_.Name()});
   if (AtkObject* accessible = gtk_widget_get_accessible(button->GetHandle()))
     atk_object_set_name(accessible, name.c_str());
 }
@@ -84,10 +84,10 @@ void DownloadRow::UpdateFromDownload(bool sample_rate) {
     }
     const bool shown_before = pause_->IsShown();
     if (download_.CanResume()) {
-      Label(pause_, _("Resume"), "Resume the download of %s");
+      Label(pause_, _("Resume"), Translate("Resume the download of %s"));
       pause_->Show();
     } else if (download_.CanPause()) {
-      Label(pause_, _("Pause"), "Pause the download of %s");
+      Label(pause_, _("Pause"), Translate("Pause the download of %s"));
       pause_->Show();
     } else {
       pause_->Hide();
@@ -105,7 +105,7 @@ void DownloadRow::UpdateFromDownload(bool sample_rate) {
   const bool saved = outcome.kind == DownloadOutcome::Kind::kSaved;
   gauge_->SetValue(saved ? kGaugeRange : 0);
   // A saved file is never opened from here, only the folder that holds it.
-  Label(button_, _("Open folder"), "Open the folder of %s");
+  Label(button_, _("Open folder"), Translate("Open the folder of %s"));
   button_->Enable();
   button_->Show(saved);
   Layout();

@@ -5,6 +5,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "browser/downloads/download_progress.h"
@@ -42,7 +43,7 @@ class DownloadRow : public wxPanel {
   void OnButton(wxCommandEvent& event);
   void OnPause(wxCommandEvent& event);
   // Sets a button's label, and the name a screen reader gives it, which names the file.
-  void Label(wxButton* button, const wxString& label, const char* spoken);
+  void Label(wxButton* button, const wxString& label, const std::string& spoken);
 
   Download& download_;
   TransferRate rate_;
