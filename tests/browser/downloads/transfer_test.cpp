@@ -4,8 +4,8 @@
 // and every file that arrives is checked byte for byte (its SHA-256) against the one served.
 #include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -315,6 +315,30 @@ TEST_F(TransferTest, CancelRemovesTheTemporaryFileAndTheRecord) {
   EXPECT_FALSE(test_support::FileExists(part_));
   EXPECT_FALSE(test_support::FileExists(records_.path() + "one.download"));
   EXPECT_FALSE(test_support::FileExists(destination_));
+}
+
+TEST_F(TransferTest, NginxServesThePlainPathAndARealRangeResume) {
+  if (!test_support::NginxInstalled()) GTEST_SKIP() << "nginx is not installed";
+  TempDirectory site;
+  ::chmod(site.path().c_str(), 0755);
+  const std::string body = Pattern(3 * 1024 * 1024 + 5);
+  site.Write("client.bin", body);
+  // Slow enough for a pause half way.
+  test_support::NginxServer nginx(site.path(), "default_type application/octet-stream; limit_rate 4m;");
+  ASSERT_TRUE(nginx.running()) << nginx.error();
+  const std::string url = "http://127.0.0.1:" + std::to_string(nginx.port()) + "/client.bin";
+  auto transfer = NewDownload(url, body.size());
+  transfer->Start();
+  ASSERT_TRUE(RunUntil([&] { return transfer->Received() >= 1024 * 1024; }));
+  transfer->Pause();
+  transfer->Resume();
+  ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+  EXPECT_EQ(transfer->Machine().State(), TransferState::kDone) << ProblemText(transfer->Machine().Problem());
+  EXPECT_EQ(FileSha256(destination_), Sha256(body));
+  // The whole file, then the rest of it from where the pause left it.
+  const std::string log = nginx.AccessLog();
+  EXPECT_NE(log.find("\"GET /client.bin HTTP/1.1\" 200 "), std::string::npos) << log;
+  EXPECT_NE(log.find("\"GET /client.bin HTTP/1.1\" 206 "), std::string::npos) << log;
 }
 
 }  // namespace
