@@ -300,7 +300,9 @@ bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse, bool ends_pr
   bool& closing = ends_program ? program_ending_ : downloads_window_closing_;
   closing = true;
   DropAsks();
-  CancelAll(/*keep_own=*/ends_program);
+  // The downloads window's close cancels, unless the program's end came over its question: leaving is
+  // no answer to it, and the program's end keeps what has arrived.
+  CancelAll(/*keep_own=*/ends_program || program_ending_);
   CloseWindow();
   // Pages go on until their window is gone; without a window nothing is left to wait for.
   if (parent) {

@@ -179,17 +179,16 @@ void DownloadsWindow::ShowDownload(Download& download) {
   } else {
     (*row)->UpdateFromDownload(false);
   }
-  const bool running = std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) {
-    return r->GetDownload().GetState() != Download::State::kEnded;
-  });
+  // Rows are read while data flows or a try is counted down to; a paused or stopped row changes only
+  // with a move, which brings it here.
+  const bool running = std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) { return r->GetDownload().Active(); });
   if (running && !timer_.IsRunning()) timer_.Start(kTickMs);
 }
 
 void DownloadsWindow::OnTick(wxTimerEvent&) {
-  // Paused and stopped rows are read too: a countdown to the next try, a Resume from elsewhere.
   bool running = false;
   for (DownloadRow* row : rows_) {
-    if (row->GetDownload().GetState() == Download::State::kEnded) continue;
+    if (!row->GetDownload().Active()) continue;
     row->UpdateFromDownload(true);
     running = true;
   }
