@@ -8,7 +8,7 @@ namespace {
 // One DER element: its tag, and where its content and the element end.
 struct Element {
   unsigned char tag = 0;
-  std::string_view whole;    // tag, length and content
+  std::string_view whole;  // tag, length and content
   std::string_view content;
 };
 

@@ -31,8 +31,7 @@ bool IsMomentary(int status) { return status == 408 || status == 429 || (status 
 std::optional<std::string> Difference(const EngineAnswer& engine, const AnswerHead& head,
                                       const std::optional<std::uint64_t>& length) {
   if (head.status != engine.status) return "status " + std::to_string(head.status);
-  if (length != engine.length)
-    return "length " + (length ? std::to_string(*length) : std::string("unknown"));
+  if (length != engine.length) return "length " + (length ? std::to_string(*length) : std::string("unknown"));
   if (MediaType(head.content_type) != MediaType(engine.content_type))
     return "type " + (head.content_type.empty() ? std::string("none") : MediaType(head.content_type));
   if (Coded(engine.content_encoding) || Coded(head.content_encoding)) return "coding";
@@ -57,15 +56,18 @@ std::optional<DownloadProblem> JudgeRedirect(const std::string& resolved_locatio
 
 AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
   const bool first = asked.engine.has_value();
-  if (IsRedirect(head.status) && !head.location.empty()) return {Kind::kFollow, {}, {}, {}, {}, head.location};
+  if (IsRedirect(head.status) && !head.location.empty())
+    return {Kind::kFollow, {}, {}, {}, {}, head.location};
   if (IsMomentary(head.status)) {
-    if (first) return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
+    if (first)
+      return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
     return {Kind::kRetry, {Problem::kServerBusy, StatusLine(head)}};
   }
   if (head.status == 416 && !first && asked.total && asked.offset == *asked.total)
     return {Kind::kAlreadyWhole, {}, asked.total, asked.total, asked.validator};
   if (head.status != 200 && head.status != 206) {
-    if (first) return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
+    if (first)
+      return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
     return Stop(Problem::kServerRefused, StatusLine(head));
   }
 

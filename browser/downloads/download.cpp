@@ -26,7 +26,8 @@ bool Repeatable(const std::string& method, const std::string& url) {
 
 }  // namespace
 
-Download::Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed, std::string user_agent)
+Download::Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed,
+                   std::string user_agent)
     : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
       manager_(manager),
       page_allowed_(page_allowed),
@@ -91,7 +92,9 @@ bool Download::Active() const {
   return !OwnTransfer() || (transfer_->Machine().Active() && !transfer_->Suspended());
 }
 
-bool Download::CanPause() const { return state_ == State::kRunning && OwnTransfer() && transfer_->Machine().CanPause(); }
+bool Download::CanPause() const {
+  return state_ == State::kRunning && OwnTransfer() && transfer_->Machine().CanPause();
+}
 
 bool Download::CanResume() const {
   return state_ == State::kRunning && OwnTransfer() && transfer_->Machine().CanResume();
@@ -199,13 +202,14 @@ void Download::Begin(const std::string& destination, bool replace) {
   record.part = part_;
   record.replace = replace;
   // The engine holds its answer back meanwhile: the program's first request must be answered the same.
-  transfer_ = std::make_unique<Transfer>(TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record),
-                                         manager_.NewRecordPath(), EngineRequestSource(context_, user_agent_, referrer_),
-                                         manager_.Timings(),
-                                         Transfer::Hooks{[this] { OnTransferChanged(); }, [this] {
-                                                           not_resumable_ = transfer_->Machine().Problem();
-                                                           LetEngineTransfer();
-                                                         }});
+  transfer_ = std::make_unique<Transfer>(
+      TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record), manager_.NewRecordPath(),
+      EngineRequestSource(context_, user_agent_, referrer_), manager_.Timings(),
+      Transfer::Hooks{[this] { OnTransferChanged(); },
+                      [this] {
+                        not_resumable_ = transfer_->Machine().Problem();
+                        LetEngineTransfer();
+                      }});
   transfer_->Start();
 }
 

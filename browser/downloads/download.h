@@ -40,7 +40,8 @@ class Download {
   // started; one that was not is dropped when it asks for a destination. `user_agent`: its view's.
   Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed, std::string user_agent);
   // One the program kept from an earlier run, listed with Resume; its requests use `context`'s cookies.
-  Download(DownloadRecord record, std::string record_path, WebKitWebContext* context, DownloadManager& manager);
+  Download(DownloadRecord record, std::string record_path, WebKitWebContext* context,
+           DownloadManager& manager);
   ~Download();
   Download(const Download&) = delete;
   Download& operator=(const Download&) = delete;

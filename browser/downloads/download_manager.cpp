@@ -1,6 +1,7 @@
 #include "browser/downloads/download_manager.h"
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -8,8 +9,6 @@
 #include <wx/msgdlg.h>
 #include <wx/weakref.h>
 #include <wx/window.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -153,7 +152,8 @@ std::string DownloadManager::NewRecordPath() {
     records_folder_ = DownloadRecordsFolder(CurrentUserFolders());
     if (!records_folder_.empty()) {
       if (const int error = MakePrivateFolder(records_folder_); error != 0) {
-        std::fprintf(stderr, "quorvel-search: cannot keep downloads in %s (%s); a restart will not list them\n",
+        std::fprintf(stderr,
+                     "quorvel-search: cannot keep downloads in %s (%s); a restart will not list them\n",
                      records_folder_.c_str(), std::strerror(error));
         records_folder_.clear();
       }
@@ -275,11 +275,12 @@ bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse, bool ends_pr
     // The singular names no count, so the count is put in place rather than formatted. Closing the
     // program keeps what has arrived; closing the downloads window cancels.
     wxString question =
-        ends_program ? wxPLURAL("A download is still running. Stop it? It can be resumed at the next start.",
-                                "%zu downloads are still running. Stop them? They can be resumed at the next start.",
-                                running)
-                     : wxPLURAL("A download is still running. Cancel it?",
-                                "%zu downloads are still running. Cancel them?", running);
+        ends_program
+            ? wxPLURAL("A download is still running. Stop it? It can be resumed at the next start.",
+                       "%zu downloads are still running. Stop them? They can be resumed at the next start.",
+                       running)
+            : wxPLURAL("A download is still running. Cancel it?",
+                       "%zu downloads are still running. Cancel them?", running);
     question.Replace("%zu", wxString::Format("%zu", running));
     wxMessageDialog dialog(parent, question, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);

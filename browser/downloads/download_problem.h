@@ -10,10 +10,10 @@ struct DownloadProblem {
   enum class Kind {
     kNone,
     // Tried again by itself after a pause.
-    kConnectionCut,   // first: the HTTP library's words
-    kStalled,         // first: the seconds without a byte
-    kCannotConnect,   // first: the HTTP library's words
-    kServerBusy,      // first: the status line ("503 Service Unavailable")
+    kConnectionCut,  // first: the HTTP library's words
+    kStalled,        // first: the seconds without a byte
+    kCannotConnect,  // first: the HTTP library's words
+    kServerBusy,     // first: the status line ("503 Service Unavailable")
     // Stopped, with the data kept for Resume.
     kServerRefused,     // first: the status line
     kWrongRangeStart,   // first: the byte the answer starts at, second: the byte asked for
@@ -27,9 +27,9 @@ struct DownloadProblem {
     kTooManyRedirects,  // first: how many
     kCodedAnswer,       // first: the coding
     kDiskFull,
-    kWriteFailed,       // first: the system's words
-    kCertificate,       // first: the HTTP library's words
-    kInterrupted,       // the program ended while it ran
+    kWriteFailed,  // first: the system's words
+    kCertificate,  // first: the HTTP library's words
+    kInterrupted,  // the program ended while it ran
     // Started over from the first byte.
     kFileChanged,
     kRangesIgnored,

@@ -213,7 +213,8 @@ std::vector<std::pair<std::string, DownloadRecord>> LoadRecordFiles(const std::s
     if (fd < 0) continue;
     std::string text;
     char chunk[4096];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0 && text.size() < 1024 * 1024;) text.append(chunk, got);
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0 && text.size() < 1024 * 1024;)
+      text.append(chunk, got);
     ::close(fd);
     if (auto record = DecodeRecord(text)) records.emplace_back(path, std::move(*record));
   }
@@ -225,9 +226,10 @@ std::string NewRecordPath(const std::string& folder) {
   static std::mt19937_64 random{std::random_device{}()};
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   char name[64];
-  std::snprintf(name, sizeof name, "%016llx-%08x.download",
-                static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
-                static_cast<unsigned>(random()));
+  std::snprintf(
+      name, sizeof name, "%016llx-%08x.download",
+      static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()),
+      static_cast<unsigned>(random()));
   return folder + name;
 }
 

@@ -25,7 +25,7 @@ struct DownloadRecord {
   bool replace = false;     // the user chose to replace a file of the destination's name
   std::optional<std::uint64_t> total;
   std::string validator;
-  bool paused = false;      // by the user; otherwise it ran or stopped with `problem`
+  bool paused = false;  // by the user; otherwise it ran or stopped with `problem`
   DownloadProblem problem;
 
   bool operator==(const DownloadRecord&) const = default;

@@ -181,7 +181,8 @@ void DownloadsWindow::ShowDownload(Download& download) {
   }
   // Rows are read while data flows or a try is counted down to; a paused or stopped row changes only
   // with a move, which brings it here.
-  const bool running = std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) { return r->GetDownload().Active(); });
+  const bool running =
+      std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) { return r->GetDownload().Active(); });
   if (running && !timer_.IsRunning()) timer_.Start(kTickMs);
 }
 

@@ -94,8 +94,8 @@ RequestSource EngineRequestSource(WebKitWebContext* context, std::string user_ag
     if (!referrer.empty()) gathering->context.headers.push_back("Referer: " + referrer);
     const UrlParts parts = PartsOf(url);
     if (parts.scheme == "https") gathering->context.pinned_key = AllowedKeyPin(parts.host);
-    WebKitCookieManager* cookies =
-        webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(held.get()));
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+        webkit_web_context_get_website_data_manager(held.get()));
     webkit_cookie_manager_get_cookies(cookies, url.c_str(), nullptr, OnCookies, gathering);
     g_proxy_resolver_lookup_async(g_proxy_resolver_get_default(), url.c_str(), nullptr, OnProxy, gathering);
   };

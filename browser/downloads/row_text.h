@@ -11,8 +11,8 @@ namespace quorvel {
 // What a download's row shows while it has not ended, as plain facts.
 struct RowFacts {
   enum class Phase {
-    kConnecting,     // asking the server (again)
-    kRunning,        // bytes flow
+    kConnecting,  // asking the server (again)
+    kRunning,     // bytes flow
     kPaused,
     kWaiting,        // until the next try by itself
     kStopped,        // Resume is offered

@@ -38,8 +38,8 @@ std::uint64_t FreeSpaceFor(const std::string& file) {
 
 }  // namespace
 
-Transfer::Transfer(TransferMachine machine, DownloadRecord record, std::string record_path, RequestSource source,
-                   TransferTimings timings, Hooks hooks)
+Transfer::Transfer(TransferMachine machine, DownloadRecord record, std::string record_path,
+                   RequestSource source, TransferTimings timings, Hooks hooks)
     : machine_(std::move(machine)),
       record_(std::move(record)),
       record_path_(std::move(record_path)),
@@ -111,8 +111,8 @@ void Transfer::Keep() {
   record_.paused = machine_.State() == TransferState::kPaused;
   // Whatever runs now is, to a later start, a download the program's end interrupted.
   record_.problem = machine_.State() == TransferState::kStopped ? machine_.Problem()
-                    : record_.paused                           ? DownloadProblem{}
-                                                               : DownloadProblem{DownloadProblem::Kind::kInterrupted};
+                    : record_.paused                            ? DownloadProblem{}
+                                     : DownloadProblem{DownloadProblem::Kind::kInterrupted};
   SaveRecordFile(record_path_, record_);
 }
 

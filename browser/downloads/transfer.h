@@ -85,9 +85,9 @@ class Transfer : private TransferEvents {
   Hooks hooks_;
   std::shared_ptr<std::atomic<std::uint64_t>> received_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  int attempt_ = 0;           // the machine's number of the request under way
-  int job_ = 0;               // the worker's, once it was sent; 0 while its context is found
-  bool gathering_ = false;    // its context is being found
+  int attempt_ = 0;         // the machine's number of the request under way
+  int job_ = 0;             // the worker's, once it was sent; 0 while its context is found
+  bool gathering_ = false;  // its context is being found
   bool gather_aborted_ = false;
   std::string attempt_url_;
   unsigned retry_timer_ = 0;

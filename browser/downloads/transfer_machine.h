@@ -34,12 +34,12 @@ struct AttemptEnd {
     kCannotConnect,  // no connection, or no name
     kCertificate,    // the site's certificate was refused
     kHeadTooLong,
-    kBadLength,      // a Content-Length that is no count of bytes (detail: as sent)
-    kBodyTooLong,    // the body went on past the end its head declared
-    kBadAnswer,      // the library could not read the answer (detail: its words)
+    kBadLength,    // a Content-Length that is no count of bytes (detail: as sent)
+    kBodyTooLong,  // the body went on past the end its head declared
+    kBadAnswer,    // the library could not read the answer (detail: its words)
     kDiskFull,
-    kWriteFailed,    // detail: the system's words
-    kAborted,        // the program ended it
+    kWriteFailed,  // detail: the system's words
+    kAborted,      // the program ended it
   };
   Kind kind;
   std::string detail = {};
@@ -67,7 +67,7 @@ struct Acceptance {
 
 // What the layer does after a move, in this order.
 struct TransferSteps {
-  bool abort_attempt = false;                     // end the request under way (AttemptEnded follows)
+  bool abort_attempt = false;  // end the request under way (AttemptEnded follows)
   std::optional<Acceptance> accept;
   std::optional<AttemptPlan> begin;
   std::optional<std::chrono::milliseconds> wait;  // then RetryDue
@@ -126,8 +126,8 @@ class TransferMachine {
   DownloadProblem started_over_;
   std::chrono::milliseconds waiting_{0};
   int failures_ = 0;
-  int attempt_ = 0;        // the request under way or last made
-  int open_attempt_ = 0;   // the one the layer has not yet reported ended, 0 for none
+  int attempt_ = 0;       // the request under way or last made
+  int open_attempt_ = 0;  // the one the layer has not yet reported ended, 0 for none
   std::uint64_t offset_ = 0;
   std::optional<std::uint64_t> end_;
   std::string attempt_url_;

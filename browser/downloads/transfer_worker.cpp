@@ -40,7 +40,7 @@ struct Job {
   bool accepted = false;
   bool waiting = false;  // the main context judges the head meanwhile
   bool receive_paused = false;
-  std::string stash;     // the first of the body, kept until then
+  std::string stash;               // the first of the body, kept until then
   std::optional<CURLcode> parked;  // the library's end of an answer that ended before it was judged
   Clock::time_point last_byte;
   std::chrono::milliseconds stall_limit{30000};
@@ -181,7 +181,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   std::size_t bytes = size * count;
   if (!job.accepted) {
     // The main context judges the head first: what came with it waits here, and the thread stops
-    // reading the connection until then. (libcurl 7.88 mishandles a pause asked for here.)
+    // reading the connection until then (the loop pauses it), so that no more than one read waits.
     job.stash.append(data, bytes);
     return bytes;
   }
@@ -201,7 +201,8 @@ std::size_t WriteBody(Job& job, const char* data, std::size_t bytes) {
   job.written += done;
   job.received->store(job.offset + job.written, std::memory_order_relaxed);
   if (error != 0) {
-    job.own_end = error == ENOSPC || error == EDQUOT ? AttemptEnd::Kind::kDiskFull : AttemptEnd::Kind::kWriteFailed;
+    job.own_end =
+        error == ENOSPC || error == EDQUOT ? AttemptEnd::Kind::kDiskFull : AttemptEnd::Kind::kWriteFailed;
     job.own_detail = std::strerror(error);
     return done;  // anything short of the whole count ends the transfer
   }
@@ -393,9 +394,11 @@ void TransferWorker::Shared::Start(std::map<int, std::unique_ptr<Job>>& jobs, Be
   job->last_byte = Clock::now();
   job->report_head = [this](int id, const AnswerHead& head) { Post(Event{id, head, std::nullopt}); };
   CURL* easy = job->easy = curl_easy_init();
-  for (const std::string& header : request.headers) job->headers = curl_slist_append(job->headers, header.c_str());
+  for (const std::string& header : request.headers)
+    job->headers = curl_slist_append(job->headers, header.c_str());
   if (request.offset > 0) {
-    job->headers = curl_slist_append(job->headers, ("Range: bytes=" + std::to_string(request.offset) + "-").c_str());
+    job->headers =
+        curl_slist_append(job->headers, ("Range: bytes=" + std::to_string(request.offset) + "-").c_str());
     if (!request.if_range.empty())
       job->headers = curl_slist_append(job->headers, ("If-Range: " + request.if_range).c_str());
   }

@@ -17,11 +17,11 @@ struct TransferRequest {
   std::string url;
   std::vector<std::string> headers;  // whole lines: "Cookie: a=b", "Referer: ..."
   std::string user_agent;
-  std::string proxy;       // as the HTTP library names one ("http://host:port"); empty: a direct connection
-  std::string pinned_key;  // "sha256//BASE64" of the one certificate key the user allowed for the host
-  int fd = -1;             // the temporary file, open for writing; the worker closes it
-  std::uint64_t offset = 0;    // the file's length: the body is written from here, a Range asks from here
-  std::string if_range;        // with the Range
+  std::string proxy;         // as the HTTP library names one ("http://host:port"); empty: a direct connection
+  std::string pinned_key;    // "sha256//BASE64" of the one certificate key the user allowed for the host
+  int fd = -1;               // the temporary file, open for writing; the worker closes it
+  std::uint64_t offset = 0;  // the file's length: the body is written from here, a Range asks from here
+  std::string if_range;      // with the Range
   std::chrono::milliseconds stall_limit{30000};
   std::size_t head_limit = 64 * 1024;
 };
@@ -48,7 +48,8 @@ class TransferWorker {
   // Starts a request; returns the job's number, which the events name. `events` must stay alive
   // until it has had OnEnded, or be cleared with Forget. `received` counts the file's length as the
   // body is written, for the row to read at any time.
-  int Begin(TransferRequest request, TransferEvents* events, std::shared_ptr<std::atomic<std::uint64_t>> received);
+  int Begin(TransferRequest request, TransferEvents* events,
+            std::shared_ptr<std::atomic<std::uint64_t>> received);
   // The head was judged acceptable: the body flows, into an emptied file when it starts over, and not
   // past `end`.
   void Accept(int job, const Acceptance& acceptance);

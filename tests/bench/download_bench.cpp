@@ -18,10 +18,10 @@
 #include <wx/panel.h>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,7 +150,8 @@ bool SameBytes(const std::string& a, const std::string& b) {
 
 // The body bytes nginx sent for `target` in the access log's lines after `from` (combined format: the
 // status, then the bytes, after the quoted request).
-std::vector<std::uint64_t> BodyBytesSent(const std::string& log, std::size_t from, const std::string& target) {
+std::vector<std::uint64_t> BodyBytesSent(const std::string& log, std::size_t from,
+                                         const std::string& target) {
   std::vector<std::uint64_t> sent;
   for (std::size_t at = from; at < log.size();) {
     const std::size_t end = log.find('\n', at);
@@ -221,7 +222,8 @@ int Run() {
         5,
         [](gpointer data) -> gboolean {
           auto& s = *static_cast<Sampler*>(data);
-          if (s.manager.Downloads().size() > s.before && s.sample) s.sample(s.manager.Downloads().back()->Received());
+          if (s.manager.Downloads().size() > s.before && s.sample)
+            s.sample(s.manager.Downloads().back()->Received());
           return G_SOURCE_CONTINUE;
         },
         &sampler);
@@ -251,7 +253,9 @@ int Run() {
     double wall = 0, transfer = 0;
     if (ours < 0 || engine < 0 || !quorvel::bench::RunCurl(url, curl_file, wall, transfer)) {
       std::fprintf(stderr, "bench_download: %s failed\n",
-                   ours < 0 ? "the program's download" : engine < 0 ? "the bare engine's download" : "curl");
+                   ours < 0     ? "the program's download"
+                   : engine < 0 ? "the bare engine's download"
+                                : "curl");
       return 1;
     }
     if (run < 0) continue;
@@ -272,7 +276,8 @@ int Run() {
     quorvel::test_support::CuttingRelay relay(nginx.port(), kFileBytes / 2);
     const std::size_t log_before = nginx.AccessLog().size();
     const std::string cut_url = "http://127.0.0.1:" + std::to_string(relay.port()) + "/client.bin";
-    if (through_pane(cut_url, ours_file, {}) < 0 || !relay.Cut() || !SameBytes(ours_file, site.path() + "client.bin")) {
+    if (through_pane(cut_url, ours_file, {}) < 0 || !relay.Cut() ||
+        !SameBytes(ours_file, site.path() + "client.bin")) {
       std::fprintf(stderr, "bench_download: the download cut half way did not come whole\n");
       return 1;
     }
@@ -316,10 +321,12 @@ int Run() {
               ours, curl_wall, ours / curl_wall);
   std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 1.10)\n", "download, 200 MB (vs the bare engine)",
               ours, engine, ours / engine);
-  std::printf("%-44s %9.1f MiB %9.1f MiB %8.3f  (target <= 1.02)\n", "cut at 50 % and resumed, bytes sent (vs file)",
-              cut_sent / double(kMiB), kFileBytes / double(kMiB), double(cut_sent) / double(kFileBytes));
-  std::printf("%-44s %9.1f MiB %9.1f MiB %8.2f  (target <= 1.10)\n", "memory at 1 GB of a download (vs 50 MB)",
-              late.program, early.program, late.program / early.program);
+  std::printf("%-44s %9.1f MiB %9.1f MiB %8.3f  (target <= 1.02)\n",
+              "cut at 50 % and resumed, bytes sent (vs file)", cut_sent / double(kMiB),
+              kFileBytes / double(kMiB), double(cut_sent) / double(kFileBytes));
+  std::printf("%-44s %9.1f MiB %9.1f MiB %8.2f  (target <= 1.10)\n",
+              "memory at 1 GB of a download (vs 50 MB)", late.program, early.program,
+              late.program / early.program);
   return 0;
 }
 

@@ -95,7 +95,8 @@ LoopbackHttpServer::LoopbackHttpServer(Routes routes, std::uint16_t port) : rout
   Listen(port);
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Responder responder, std::uint16_t port) : responder_(std::move(responder)) {
+LoopbackHttpServer::LoopbackHttpServer(Responder responder, std::uint16_t port)
+    : responder_(std::move(responder)) {
   Listen(port);
 }
 

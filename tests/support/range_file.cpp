@@ -49,7 +49,8 @@ ServerScript RangeFile::Answer(const std::string& head) {
     new_version = new_version_;
   }
   if (fault.kind == TryFault::Kind::kBusy) {
-    return {ServerStep::Send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
+    return {ServerStep::Send(
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
             ServerStep::Close()};
   }
   const std::string& body = new_version ? new_body_ : body_;
@@ -71,7 +72,8 @@ ServerScript RangeFile::Answer(const std::string& head) {
   } else {
     answer = "HTTP/1.1 200 OK\r\n";
   }
-  answer += headers_ + "ETag: " + etag + "\r\nLast-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\nAccept-Ranges: bytes\r\n" +
+  answer += headers_ + "ETag: " + etag +
+            "\r\nLast-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\nAccept-Ranges: bytes\r\n" +
             "Content-Length: " + std::to_string(body.size() - from) + "\r\nConnection: close\r\n\r\n";
   const std::string rest = body.substr(from);
   std::size_t sent = rest.size();
@@ -85,7 +87,8 @@ ServerScript RangeFile::Answer(const std::string& head) {
       script.push_back(ServerStep::Pause(std::chrono::milliseconds(50)));
       if (fault.kind == TryFault::Kind::kCutAfter) script.push_back(ServerStep::Reset());
       if (fault.kind == TryFault::Kind::kCloseAfter) script.push_back(ServerStep::Close());
-      if (fault.kind == TryFault::Kind::kStallAfter) script.push_back(ServerStep::Pause(std::chrono::minutes(2)));
+      if (fault.kind == TryFault::Kind::kStallAfter)
+        script.push_back(ServerStep::Pause(std::chrono::minutes(2)));
       break;
     case TryFault::Kind::kPauseAfter:
       script.push_back(ServerStep::Send(rest.substr(0, std::min(fault.bytes, rest.size()))));

@@ -17,15 +17,15 @@ namespace quorvel::test_support {
 struct TryFault {
   enum class Kind {
     kNone,
-    kCutAfter,       // resets the connection after `bytes` bytes of the body
-    kCloseAfter,     // closes it (FIN) after `bytes` bytes of the body
-    kStallAfter,     // sends `bytes` bytes of the body, then nothing until the client gives up
-    kPauseAfter,     // sends `bytes` bytes of the body, waits `pause`, then sends the rest
-    kIgnoreRange,    // answers a Range with 200 and the whole file
-    kWrongStart,     // a 206 whose Content-Range starts `bytes` bytes before the byte asked for
-    kOtherTotal,     // a 206 whose Content-Range names a total `bytes` bytes larger
-    kNewVersion,     // from this try on the file is another version, with another ETag
-    kBusy,           // 503
+    kCutAfter,     // resets the connection after `bytes` bytes of the body
+    kCloseAfter,   // closes it (FIN) after `bytes` bytes of the body
+    kStallAfter,   // sends `bytes` bytes of the body, then nothing until the client gives up
+    kPauseAfter,   // sends `bytes` bytes of the body, waits `pause`, then sends the rest
+    kIgnoreRange,  // answers a Range with 200 and the whole file
+    kWrongStart,   // a 206 whose Content-Range starts `bytes` bytes before the byte asked for
+    kOtherTotal,   // a 206 whose Content-Range names a total `bytes` bytes larger
+    kNewVersion,   // from this try on the file is another version, with another ETag
+    kBusy,         // 503
   };
   Kind kind = Kind::kNone;
   std::size_t bytes = 0;
@@ -39,7 +39,8 @@ struct TryFault {
 // request's head and the body bytes it sent.
 class RangeFile {
  public:
-  RangeFile(std::string body, std::vector<TryFault> faults, std::string headers = "Content-Type: application/octet-stream\r\n");
+  RangeFile(std::string body, std::vector<TryFault> faults,
+            std::string headers = "Content-Type: application/octet-stream\r\n");
 
   LoopbackHttpServer::Responder Responder();
   // The second version (kNewVersion): the body reversed, so that every byte differs.

@@ -38,11 +38,12 @@ AnswerHead Read(const std::vector<std::string>& lines, std::size_t limit = 64 * 
 
 TEST(HeadReader, ReadsTheFinalAnswersHeadersPassingInterimAnswersOver) {
   HeadReader::Step step;
-  const AnswerHead head = Read({"HTTP/1.1 100 Continue\r\n", "ETag: \"interim\"\r\n", "\r\n",
-                                "HTTP/1.1 206 Partial Content\r\n", "content-range:  bytes 5-9/10 \r\n",
-                                "Content-Length: 5\r\n", "ETag: \"a\"\r\n", "ETag: \"second\"\r\n",
-                                "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\n", "Location: /x\r\n", "\r\n"},
-                               64 * 1024, &step);
+  const AnswerHead head =
+      Read({"HTTP/1.1 100 Continue\r\n", "ETag: \"interim\"\r\n", "\r\n", "HTTP/1.1 206 Partial Content\r\n",
+            "content-range:  bytes 5-9/10 \r\n", "Content-Length: 5\r\n", "ETag: \"a\"\r\n",
+            "ETag: \"second\"\r\n", "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\n", "Location: /x\r\n",
+            "\r\n"},
+           64 * 1024, &step);
   EXPECT_EQ(step, HeadReader::Step::kComplete);
   EXPECT_EQ(head.status, 206);
   EXPECT_EQ(head.status_text, "Partial Content");
@@ -113,35 +114,68 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
       {"206 from the byte asked", resume, Head(206, "4000", "bytes 1000-4999/5000"), Verdict::kAppend, {}},
       {"206 of a part of the rest", resume, Head(206, "1000", "bytes 1000-1999/5000"), Verdict::kAppend, {}},
       {"200 of the same version", resume, Head(200, "5000"), Verdict::kStartOver, {Problem::kRangesIgnored}},
-      {"200 of another version", resume, Head(200, "5000", {}, "\"v2\""), Verdict::kStartOver,
+      {"200 of another version",
+       resume,
+       Head(200, "5000", {}, "\"v2\""),
+       Verdict::kStartOver,
        {Problem::kFileChanged}},
-      {"206 from another byte", resume, Head(206, "4010", "bytes 990-4999/5000"), Verdict::kStop,
+      {"206 from another byte",
+       resume,
+       Head(206, "4010", "bytes 990-4999/5000"),
+       Verdict::kStop,
        {Problem::kWrongRangeStart, "990", "1000"}},
-      {"206 of another total", resume, Head(206, "4000", "bytes 1000-4999/6000"), Verdict::kStop,
+      {"206 of another total",
+       resume,
+       Head(206, "4000", "bytes 1000-4999/6000"),
+       Verdict::kStop,
        {Problem::kTotalChanged, "5000", "6000"}},
-      {"206 whose length is not its range's", resume, Head(206, "10", "bytes 1000-4999/5000"), Verdict::kStop,
+      {"206 whose length is not its range's",
+       resume,
+       Head(206, "10", "bytes 1000-4999/5000"),
+       Verdict::kStop,
        {Problem::kUnreadableRange, "bytes 1000-4999/5000"}},
       {"206 without a range", resume, Head(206, "4000"), Verdict::kStop, {Problem::kUnreadableRange, ""}},
       {"a negative length", resume, Head(200, "-1"), Verdict::kStop, {Problem::kBadLength, "-1"}},
       {"a coded body", resume, coded, Verdict::kStop, {Problem::kCodedAnswer, "gzip"}},
-      {"more than the disk has", AnswerQuestion{1000, std::nullopt, 5000, "\"v1\"", 3999},
-       Head(206, "4000", "bytes 1000-4999/5000"), Verdict::kStop, {Problem::kNoRoom, "3.9 KB", "3.9 KB"}},
-      {"416 when the file is whole", AnswerQuestion{5000, std::nullopt, 5000, "\"v1\"", 1u << 30},
-       Head(416, "0"), Verdict::kAlreadyWhole, {}},
+      {"more than the disk has",
+       AnswerQuestion{1000, std::nullopt, 5000, "\"v1\"", 3999},
+       Head(206, "4000", "bytes 1000-4999/5000"),
+       Verdict::kStop,
+       {Problem::kNoRoom, "3.9 KB", "3.9 KB"}},
+      {"416 when the file is whole",
+       AnswerQuestion{5000, std::nullopt, 5000, "\"v1\"", 1u << 30},
+       Head(416, "0"),
+       Verdict::kAlreadyWhole,
+       {}},
       {"416 otherwise", resume, Head(416, "0"), Verdict::kStop, {Problem::kServerRefused, "416"}},
       {"503", resume, Head(503, "0"), Verdict::kRetry, {Problem::kServerBusy, "503"}},
       {"404", resume, Head(404, "0"), Verdict::kStop, {Problem::kServerRefused, "404"}},
       {"a redirect", resume, moved, Verdict::kFollow, {}},
       {"the first answer, as the engine's", first, Head(200, "5000"), Verdict::kAppend, {}},
-      {"the first answer, of a type with parameters", first,
-       Head(200, "5000", {}, "", "Application/Octet-Stream; x=1"), Verdict::kAppend, {}},
-      {"the first answer, another length", first, Head(200, "5001"), Verdict::kLeaveToEngine,
+      {"the first answer, of a type with parameters",
+       first,
+       Head(200, "5000", {}, "", "Application/Octet-Stream; x=1"),
+       Verdict::kAppend,
+       {}},
+      {"the first answer, another length",
+       first,
+       Head(200, "5001"),
+       Verdict::kLeaveToEngine,
        {Problem::kAnswerDiffers, "length 5001"}},
-      {"the first answer, without a length", first, Head(200, std::nullopt), Verdict::kLeaveToEngine,
+      {"the first answer, without a length",
+       first,
+       Head(200, std::nullopt),
+       Verdict::kLeaveToEngine,
        {Problem::kAnswerDiffers, "length unknown"}},
-      {"the first answer, another type", first, Head(200, "5000", {}, "", "text/html"), Verdict::kLeaveToEngine,
+      {"the first answer, another type",
+       first,
+       Head(200, "5000", {}, "", "text/html"),
+       Verdict::kLeaveToEngine,
        {Problem::kAnswerDiffers, "type text/html"}},
-      {"the first answer, another status", first, Head(500, "0"), Verdict::kLeaveToEngine,
+      {"the first answer, another status",
+       first,
+       Head(500, "0"),
+       Verdict::kLeaveToEngine,
        {Problem::kAnswerDiffers, "status 500"}},
   };
   for (const auto& c : cases) {
@@ -162,8 +196,10 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
 TEST(JudgeRedirect, FollowsToWebAddressesOnlyAndNotWithoutEnd) {
   EXPECT_EQ(JudgeRedirect("https://cdn.example/a", 0), std::nullopt);
   EXPECT_EQ(JudgeRedirect("HTTP://cdn.example/a", 9), std::nullopt);
-  EXPECT_EQ(JudgeRedirect("ftp://cdn.example/a", 0), (DownloadProblem{Problem::kBadRedirect, "ftp://cdn.example/a"}));
-  EXPECT_EQ(JudgeRedirect("file:///etc/passwd", 0), (DownloadProblem{Problem::kBadRedirect, "file:///etc/passwd"}));
+  EXPECT_EQ(JudgeRedirect("ftp://cdn.example/a", 0),
+            (DownloadProblem{Problem::kBadRedirect, "ftp://cdn.example/a"}));
+  EXPECT_EQ(JudgeRedirect("file:///etc/passwd", 0),
+            (DownloadProblem{Problem::kBadRedirect, "file:///etc/passwd"}));
   EXPECT_EQ(JudgeRedirect("https://cdn.example/a", 10), (DownloadProblem{Problem::kTooManyRedirects, "11"}));
 }
 
@@ -289,8 +325,9 @@ TEST(DownloadRecord, KeepsEveryValueWhateverItHoldsAndRefusesADamagedFile) {
   EXPECT_EQ(DecodeRecord(EncodeRecord(record)), record);
 
   const std::string good = EncodeRecord(record);
-  for (const std::string& damaged : {std::string(), std::string("something else\n"), good.substr(0, good.size() - 1),
-                                     good + "total twelve\n", good + "url bad%4\n"}) {
+  for (const std::string& damaged :
+       {std::string(), std::string("something else\n"), good.substr(0, good.size() - 1),
+        good + "total twelve\n", good + "url bad%4\n"}) {
     EXPECT_EQ(DecodeRecord(damaged), std::nullopt) << damaged;
   }
   DownloadRecord without_files = record;
@@ -326,10 +363,15 @@ TEST(RowLine, SaysTheStateTheAmountTheRateAndTheTimeLeft) {
 
 TEST(SubjectPublicKeyInfo, IsTheKeyOfARealCertificateAndNothingOfOtherBytes) {
   test_support::TempDirectory dir;
-  const std::string made = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=quorvel-test -keyout " +
-                           dir.path() + "key.pem -outform DER -out " + dir.path() + "cert.der 2>/dev/null && "
-                           "openssl x509 -inform DER -in " + dir.path() + "cert.der -noout -pubkey | "
-                           "openssl pkey -pubin -outform DER -out " + dir.path() + "key.der";
+  const std::string made =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=quorvel-test -keyout " + dir.path() +
+      "key.pem -outform DER -out " + dir.path() +
+      "cert.der 2>/dev/null && "
+      "openssl x509 -inform DER -in " +
+      dir.path() +
+      "cert.der -noout -pubkey | "
+      "openssl pkey -pubin -outform DER -out " +
+      dir.path() + "key.der";
   ASSERT_EQ(std::system(made.c_str()), 0);
   std::string certificate, key;
   ASSERT_TRUE(test_support::ReadWholeFile(dir.path() + "cert.der", certificate));

@@ -2,6 +2,8 @@
 // the wire's faults, nginx as a real peer) into real files: a cut, a stall or a refusal of the moment
 // is resumed from the byte the file reached, answers to a resume are judged before a byte is written,
 // and every file that arrives is checked byte for byte (its SHA-256) against the one served.
+#include "browser/downloads/transfer.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "browser/downloads/download_files.h"
-#include "browser/downloads/transfer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/nginx_server.h"
@@ -92,9 +93,11 @@ class TransferFixture : public ::testing::Test {
     return transfer;
   }
   // A new download whose engine's answer was the file's 200.
-  std::unique_ptr<Transfer> NewDownload(const std::string& url, std::size_t length, RequestContext context = {}) {
+  std::unique_ptr<Transfer> NewDownload(const std::string& url, std::size_t length,
+                                        RequestContext context = {}) {
     return MakeTransfer(
-        TransferMachine(url, QuickTimings(), EngineAnswer{200, length, "application/octet-stream", ""}), context);
+        TransferMachine(url, QuickTimings(), EngineAnswer{200, length, "application/octet-stream", ""}),
+        context);
   }
   // One kept from an earlier run, paused with `have` of it on disk.
   std::unique_ptr<Transfer> KeptDownload(const std::string& url, const std::string& have, std::size_t total,
@@ -130,7 +133,10 @@ TEST_F(TransferTest, AFaultOfTheMomentIsResumedFromTheByteTheFileReached) {
       {"a connection reset half way", {{Fault::kCutAfter, half}}, 2, false},
       {"a connection closed half way", {{Fault::kCloseAfter, half}}, 2, false},
       {"a connection that stalls half way", {{Fault::kStallAfter, half}}, 2, false},
-      {"cut twice, then busy", {{Fault::kCutAfter, 1000}, {Fault::kCutAfter, half}, {Fault::kBusy}}, 4, false},
+      {"cut twice, then busy",
+       {{Fault::kCutAfter, 1000}, {Fault::kCutAfter, half}, {Fault::kBusy}},
+       4,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,7 +145,8 @@ TEST_F(TransferTest, AFaultOfTheMomentIsResumedFromTheByteTheFileReached) {
     auto transfer = NewDownload(server.Url("/client.bin"), body.size());
     transfer->Start();
     ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
-    EXPECT_EQ(transfer->Machine().State(), TransferState::kDone) << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kDone)
+        << ProblemText(transfer->Machine().Problem());
     EXPECT_EQ(FileSha256(destination_), Sha256(body));
     EXPECT_FALSE(test_support::FileExists(part_));
     const auto heads = file.RequestHeads();
@@ -154,7 +161,6 @@ TEST_F(TransferTest, AFaultOfTheMomentIsResumedFromTheByteTheFileReached) {
   }
 }
 
-
 TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
   const std::string body = Pattern(600 * 1000 + 3);
   const std::string have = body.substr(0, 200 * 1000);
@@ -168,10 +174,16 @@ TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
       {"a 206 from the byte asked for", {}, TransferState::kDone, {}, false},
       {"a 200: the server ignores the range", {Fault::kIgnoreRange}, TransferState::kDone, {}, true},
       {"a 200: the file changed", {Fault::kNewVersion}, TransferState::kDone, {}, true},
-      {"a 206 that starts early", {Fault::kWrongStart, 10},
-       TransferState::kStopped, {Problem::kWrongRangeStart, "199990", "200000"}, false},
-      {"a 206 of another total", {Fault::kOtherTotal, 5},
-       TransferState::kStopped, {Problem::kTotalChanged, "600003", "600008"}, false},
+      {"a 206 that starts early",
+       {Fault::kWrongStart, 10},
+       TransferState::kStopped,
+       {Problem::kWrongRangeStart, "199990", "200000"},
+       false},
+      {"a 206 of another total",
+       {Fault::kOtherTotal, 5},
+       TransferState::kStopped,
+       {Problem::kTotalChanged, "600003", "600008"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -187,8 +199,9 @@ TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
     if (c.state == TransferState::kDone) {
       const bool changed = c.fault.kind == Fault::kNewVersion;
       EXPECT_EQ(FileSha256(destination_), Sha256(changed ? file.NewBody() : body));
-      EXPECT_EQ(transfer->Machine().StartedOver().kind,
-                !c.starts_over ? Problem::kNone : changed ? Problem::kFileChanged : Problem::kRangesIgnored);
+      EXPECT_EQ(transfer->Machine().StartedOver().kind, !c.starts_over ? Problem::kNone
+                                                        : changed      ? Problem::kFileChanged
+                                                                       : Problem::kRangesIgnored);
     } else {
       // Refused before a byte was written: what was there is there, and nothing took the file's place.
       EXPECT_EQ(FileSha256(part_), Sha256(have));
@@ -210,21 +223,31 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
   } cases[] = {
       {"a negative length",
        {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"), ServerStep::Close()},
-       {Problem::kBadLength}, 1000},
+       {Problem::kBadLength},
+       1000},
       {"a length larger than the disk",
-       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000\r\n\r\n"), ServerStep::Close()},
-       {Problem::kNoRoom, "90949.5 TB"}, 1000},
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000\r\n\r\n"),
+        ServerStep::Close()},
+       {Problem::kNoRoom, "90949.5 TB"},
+       1000},
       {"a body longer than its range",
        {ServerStep::Send(partial + "Connection: close\r\n\r\n" + std::string(300, 'x')), ServerStep::Close()},
-       {Problem::kBodyTooLong, "1010"}, 1010},
+       {Problem::kBodyTooLong, "1010"},
+       1010},
       {"a redirect to another scheme",
-       {ServerStep::Send("HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/client.bin\r\nContent-Length: 0\r\n\r\n"),
+       {ServerStep::Send(
+            "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/client.bin\r\nContent-Length: 0\r\n\r\n"),
         ServerStep::Close()},
-       {Problem::kBadRedirect, "ftp://127.0.0.1/client.bin"}, 1000},
-      {"headers without end", {ServerStep::Send("HTTP/1.1 200 OK\r\n"), ServerStep::Repeat("X-Filler: aaaaaaaa\r\n")},
-       {Problem::kHeadTooLong, "64 KB"}, 1000},
-      {"a refusal", {ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()},
-       {Problem::kServerRefused, "404 Not Found"}, 1000},
+       {Problem::kBadRedirect, "ftp://127.0.0.1/client.bin"},
+       1000},
+      {"headers without end",
+       {ServerStep::Send("HTTP/1.1 200 OK\r\n"), ServerStep::Repeat("X-Filler: aaaaaaaa\r\n")},
+       {Problem::kHeadTooLong, "64 KB"},
+       1000},
+      {"a refusal",
+       {ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()},
+       {Problem::kServerRefused, "404 Not Found"},
+       1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,7 +257,8 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
     ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
     EXPECT_EQ(transfer->Machine().State(), TransferState::kStopped);
     // The free space named is the test machine's own.
-    EXPECT_EQ(transfer->Machine().Problem().kind, c.problem.kind) << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(transfer->Machine().Problem().kind, c.problem.kind)
+        << ProblemText(transfer->Machine().Problem());
     EXPECT_EQ(transfer->Machine().Problem().first, c.problem.first);
     std::string kept;
     ASSERT_TRUE(test_support::ReadWholeFile(part_, kept));
@@ -249,7 +273,8 @@ TEST_F(TransferTest, ARedirectIsFollowedAndARefusalOfTheMomentRetried) {
   RangeFile file(body, {{Fault::kBusy}});
   LoopbackHttpServer server([&](const std::string& head) -> test_support::ServerScript {
     if (head.starts_with("GET /old ")) {
-      return {ServerStep::Send("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()};
+      return {ServerStep::Send("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n"),
+              ServerStep::Close()};
     }
     return file.Responder()(head);
   });
@@ -265,8 +290,8 @@ TEST_F(TransferTest, ARedirectIsFollowedAndARefusalOfTheMomentRetried) {
 
 TEST_F(TransferTest, TriesThatBringNothingStopItAndResumeStartsAgain) {
   const std::string body = Pattern(50 * 1000);
-  RangeFile file(body, {{Fault::kCutAfter, 2000}, {Fault::kCutAfter, 0}, {Fault::kCutAfter, 0},
-                        {Fault::kCutAfter, 0}});
+  RangeFile file(
+      body, {{Fault::kCutAfter, 2000}, {Fault::kCutAfter, 0}, {Fault::kCutAfter, 0}, {Fault::kCutAfter, 0}});
   LoopbackHttpServer server(file.Responder());
   auto transfer = NewDownload(server.Url("/client.bin"), body.size());
   transfer->Start();

@@ -5,8 +5,8 @@
 #include <wx/toplevel.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,7 +49,8 @@ TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesStopsThemKeep
   DialogDriver no({{Kind::kQuestion, "Return"}});
   window->Close();
   ASSERT_TRUE(no.Done()) << "closing did not ask";
-  EXPECT_EQ(no.SeenDialogs()[0].text, "A download is still running. Stop it? It can be resumed at the next start.");
+  EXPECT_EQ(no.SeenDialogs()[0].text,
+            "A download is still running. Stop it? It can be resumed at the next start.");
   EXPECT_TRUE(IsTopLevel(window) && window->IsShown());
   EXPECT_EQ(download->GetState(), Download::State::kRunning);
   EXPECT_NE(DownloadManager::Instance().Window(), nullptr);

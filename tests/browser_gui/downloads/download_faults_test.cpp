@@ -7,8 +7,8 @@
 #include <wx/button.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -89,7 +89,8 @@ TEST_F(DownloadsOnAFileSystemOfTheirOwn, DISABLED_AFullDisk) {
   ASSERT_TRUE(RunUntil([&] { return resume->IsShownOnScreen(); }));
   ASSERT_TRUE(MoveMouseTo(resume->GetScreenPosition() + resume->GetSize() / 2));
   ASSERT_TRUE(Xdotool("click 1"));
-  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000)) << RowStatus(*download);
+  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000))
+      << RowStatus(*download);
   EXPECT_EQ(RowStatus(*download), "Saved as " + DownloadFolderPath() + "/big.bin");
   EXPECT_EQ(FileSha256(DownloadFolderPath() + "/big.bin"), Sha256(body_));
   const auto heads = file_.RequestHeads();

@@ -262,7 +262,8 @@ TEST_F(DownloadsTest, AServerThatCannotResumeStopsTheDownloadSaysWhyAndKeepsWhat
   const std::string head = Head(kOctetStream, 100000);
   LoopbackHttpServer server(LoopbackHttpServer::Routes{
       {"/closed.zip",
-       {ServerStep::Send(head + kBody.substr(0, 40000)), ServerStep::Pause(milliseconds(100)), ServerStep::Close()}},
+       {ServerStep::Send(head + kBody.substr(0, 40000)), ServerStep::Pause(milliseconds(100)),
+        ServerStep::Close()}},
   });
   PaneWindow window;
   DialogDriver dialog({{Kind::kSave, "Return"}});

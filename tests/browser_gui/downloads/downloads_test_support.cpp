@@ -69,8 +69,8 @@ std::string PatternBytes(std::size_t size) {
 namespace {
 
 // Starts this program again on `filter` with `environment` set; its output comes through the pipe.
-pid_t StartSelf(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment,
-                int& output_fd) {
+pid_t StartSelf(const std::string& filter,
+                const std::vector<std::pair<std::string, std::string>>& environment, int& output_fd) {
   int output[2];
   if (::pipe2(output, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
@@ -90,7 +90,8 @@ pid_t StartSelf(const std::string& filter, const std::vector<std::pair<std::stri
 
 }  // namespace
 
-SelfRun::SelfRun(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment) {
+SelfRun::SelfRun(const std::string& filter,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
   pid_ = StartSelf(filter, environment, fd_);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 

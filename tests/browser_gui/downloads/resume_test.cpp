@@ -5,9 +5,9 @@
 // the engine's and its row says so; a certificate the user allowed is accepted for its host and no
 // other. Every file is checked byte for byte (SHA-256) against the one served.
 #include <gio/gio.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 #include <wx/button.h>
 #include <wx/window.h>
@@ -67,7 +67,9 @@ std::string AccessibleName(wxWindow& widget) {
   return name ? name : "";
 }
 
-std::string RecordsFolder() { return std::string(std::getenv("XDG_DATA_HOME")) + "/quorvel-search/downloads"; }
+std::string RecordsFolder() {
+  return std::string(std::getenv("XDG_DATA_HOME")) + "/quorvel-search/downloads";
+}
 
 class ResumeTest : public ::testing::Test {
  protected:
@@ -120,7 +122,8 @@ TEST_F(ResumeTest, PauseAndResumeInItsRowByMouseAndByKeyboard) {
   }
   ASSERT_EQ(wxWindow::FindFocus(), pause) << "Tab never reached Resume";
   ASSERT_TRUE(SendKeysTo(downloads->GetHandle(), "space"));
-  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000)) << RowStatus(*download);
+  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000))
+      << RowStatus(*download);
   EXPECT_EQ(RowStatus(*download), "Saved as " + folder_ + "/client.exe");
   EXPECT_EQ(FileSha256(folder_ + "/client.exe"), Sha256(body));
   const auto heads = file.RequestHeads();
@@ -133,7 +136,8 @@ TEST_F(ResumeTest, KilledMidDownloadTheNextStartListsItAndResumeFinishesIt) {
   const std::string body = PatternBytes(kBigFile);
   RangeFile file(body, {{}, {Fault::kStallAfter, 1536 * 1024}});
   LoopbackHttpServer server(file.Responder());
-  const std::vector<std::pair<std::string, std::string>> environment{{kUrlVariable, server.Url("/client.exe")}};
+  const std::vector<std::pair<std::string, std::string>> environment{
+      {kUrlVariable, server.Url("/client.exe")}};
   {
     SelfRun first("ProgramRuns.DISABLED_StartsADownloadAndWaits", environment);
     ASSERT_TRUE(first.WaitForLine("received\n", 60000)) << first.Output();
@@ -144,7 +148,8 @@ TEST_F(ResumeTest, KilledMidDownloadTheNextStartListsItAndResumeFinishesIt) {
   EXPECT_GE(FileBytes(folder_ + "/client.exe.part").size(), 1536u * 1024);
   ASSERT_EQ(FolderListing(RecordsFolder()).size(), 1u);
 
-  const test_support::ChildResult second = RunSelf("ProgramRuns.DISABLED_ListsTheKeptDownloadAndResumes", environment);
+  const test_support::ChildResult second =
+      RunSelf("ProgramRuns.DISABLED_ListsTheKeptDownloadAndResumes", environment);
   EXPECT_EQ(second.exit_code, 0) << second.message;
   EXPECT_NE(second.message.find("[  PASSED  ] 1 test."), std::string::npos) << second.message;
   EXPECT_EQ(FileSha256(folder_ + "/client.exe"), Sha256(body));
@@ -176,7 +181,8 @@ TEST(ProgramRuns, DISABLED_ListsTheKeptDownloadAndResumes) {
   wxButton* resume = LastRow()->PauseButton();
   EXPECT_EQ(resume->GetLabel(), "Resume");
   ASSERT_TRUE(Click(*resume));
-  ASSERT_TRUE(RunUntil([&] { return download.GetState() == Download::State::kEnded; }, 20000)) << RowStatus(download);
+  ASSERT_TRUE(RunUntil([&] { return download.GetState() == Download::State::kEnded; }, 20000))
+      << RowStatus(download);
   EXPECT_EQ(RowStatus(download), "Saved as " + DownloadFolderPath() + "/client.exe");
   CloseDownloads();
 }
@@ -229,10 +235,11 @@ TEST_F(ResumeTest, ADownloadTheProgramCannotRepeatStaysTheEnginesAndItsRowSaysSo
   int differs_asked = 0;
   LoopbackHttpServer server([&](const std::string& head) -> ServerScript {
     if (head.starts_with("GET /form.html ")) {
-      return test_support::Page("text/html",
-                                "<!DOCTYPE html><html><body style='margin:0'><form method='post' action='/form.exe'>"
-                                "<input type='hidden' name='id' value='7'><button id='go' style='width:100%;"
-                                "height:600px'>go</button></form></body></html>");
+      return test_support::Page(
+          "text/html",
+          "<!DOCTYPE html><html><body style='margin:0'><form method='post' action='/form.exe'>"
+          "<input type='hidden' name='id' value='7'><button id='go' style='width:100%;"
+          "height:600px'>go</button></form></body></html>");
     }
     if (head.starts_with("POST /form.exe ")) return HeldAfter(kOctetStream, first, 64 * 1024, release);
     // Asked again, the server answers with another length.
@@ -272,7 +279,8 @@ TEST_F(ResumeTest, ADownloadTheProgramCannotRepeatStaysTheEnginesAndItsRowSaysSo
     EXPECT_FALSE(LastRow()->PauseButton()->IsShown());
     release = true;
     ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000));
-    const std::string saved = folder_ + (c.why.find("POST") != std::string::npos ? "/form.exe" : "/differs.exe");
+    const std::string saved =
+        folder_ + (c.why.find("POST") != std::string::npos ? "/form.exe" : "/differs.exe");
     EXPECT_EQ(RowStatus(*download), "Saved as " + saved);
     EXPECT_EQ(FileSha256(saved), Sha256(first));
   }
@@ -290,12 +298,15 @@ TEST_F(ResumeTest, TheDesktopsProxyCarriesTheRequest) {
       std::lock_guard lock(mutex);
       targets.push_back(head.substr(0, head.find("\r\n")));
     }
-    if (!head.starts_with("GET http://download.quorvel.test/client.exe ")) return test_support::Page("text/plain", "");
+    if (!head.starts_with("GET http://download.quorvel.test/client.exe "))
+      return test_support::Page("text/plain", "");
     return file.Responder()(head);
   });
   const test_support::ChildResult child =
       RunSelf("ProgramRuns.DISABLED_DownloadsThroughTheProxy",
-              {{"http_proxy", proxy.Url("")}, {"no_proxy", ""}, {kUrlVariable, "http://download.quorvel.test/client.exe"}});
+              {{"http_proxy", proxy.Url("")},
+               {"no_proxy", ""},
+               {kUrlVariable, "http://download.quorvel.test/client.exe"}});
   EXPECT_EQ(child.exit_code, 0) << child.message;
   EXPECT_NE(child.message.find("[  PASSED  ] 1 test."), std::string::npos) << child.message;
   EXPECT_EQ(FileSha256(folder_ + "/client.exe"), Sha256(body));
@@ -311,7 +322,8 @@ TEST(ProgramRuns, DISABLED_DownloadsThroughTheProxy) {
   ASSERT_TRUE(dialog.WaitUntilDone());
   Download* download = WaitForLastDownloadEnd();
   ASSERT_NE(download, nullptr);
-  EXPECT_TRUE(download->Outcome() && download->Outcome()->kind == DownloadOutcome::Kind::kSaved) << RowStatus(*download);
+  EXPECT_TRUE(download->Outcome() && download->Outcome()->kind == DownloadOutcome::Kind::kSaved)
+      << RowStatus(*download);
   CloseDownloads();
 }
 
@@ -329,7 +341,8 @@ class UnvouchedSite {
     test_support::WriteWholeFile(dir_.path() + "site/client.exe", body);
     nginx_ = std::make_unique<test_support::NginxServer>(
         dir_.path() + "site",
-        "ssl_certificate " + dir_.path() + "cert.pem; ssl_certificate_key " + dir_.path() + "key.pem;", "ssl");
+        "ssl_certificate " + dir_.path() + "cert.pem; ssl_certificate_key " + dir_.path() + "key.pem;",
+        "ssl");
   }
   bool running() const { return nginx_ && nginx_->running(); }
   std::string Url(const std::string& host) const {
@@ -356,10 +369,15 @@ TEST_F(ResumeTest, ACertificateTheUserAllowedIsAcceptedForItsHostAndNoOther) {
     record.part = record.destination + ".part";
     test_support::WriteWholeFile(record.part, body.substr(0, 1000));
     Transfer transfer(TransferMachine(url, TransferTimings(), body.size(), "", true, {}), record, "",
-                      EngineRequestSource(webkit_web_context_get_default(), "test", ""), TransferTimings(), {});
+                      EngineRequestSource(webkit_web_context_get_default(), "test", ""), TransferTimings(),
+                      {});
     transfer.Resume();
-    RunUntil([&] { return transfer.Machine().State() == TransferState::kDone ||
-                          transfer.Machine().State() == TransferState::kStopped; }, 20000);
+    RunUntil(
+        [&] {
+          return transfer.Machine().State() == TransferState::kDone ||
+                 transfer.Machine().State() == TransferState::kStopped;
+        },
+        20000);
     std::remove(record.part.c_str());
     return transfer.Machine().State() == TransferState::kDone ? std::string("done")
                                                               : ProblemText(transfer.Machine().Problem());
