@@ -296,10 +296,13 @@ int Run() {
   const std::string big_file = saves.path() + "big.bin";
   if (through_pane(big_url, big_file, [&](std::uint64_t received) {
         if (received >= kEarlySample && early.program == 0) early.program = ResidentMiB(getpid());
-        if (received >= kBigFileBytes - 4 * kMiB) late.program = ResidentMiB(getpid());
+        // A fast line brings the last megabytes between two samples: the samples past nine tenths,
+        // and the one once all of it is there, count.
+        if (received >= kBigFileBytes / 10 * 9) late.program = std::max(late.program, ResidentMiB(getpid()));
       }) < 0) {
     return 1;
   }
+  late.program = std::max(late.program, ResidentMiB(getpid()));
   ::unlink(big_file.c_str());
   quorvel::DownloadsAllowClose(frame, /*may_refuse=*/false);
   frame->Destroy();
