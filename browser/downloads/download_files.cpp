@@ -1,6 +1,7 @@
 #include "browser/downloads/download_files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,44 @@ PartFile ReservePartFile(std::string_view destination,
 
 int PromotePartFile(const std::string& part, const std::string& destination) {
   return ::rename(part.c_str(), destination.c_str()) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Renames without ever replacing a file: EEXIST when the name is taken.
+int RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a second link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  // Nor links (FAT): look, then rename, the best such a file system allows.
+  if (Exists(to)) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string NumberedName(std::string_view destination, int number) {
+  const std::size_t slash = destination.rfind('/');
+  const std::size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t dot = destination.rfind('.');
+  if (dot == std::string_view::npos || dot <= name_at) dot = destination.size();
+  return std::string(destination.substr(0, dot)) + " (" + std::to_string(number) + ")" +
+         std::string(destination.substr(dot));
+}
+
+PlacedFile PlaceWholeFile(const std::string& part, const std::string& destination, bool replace) {
+  if (replace) return {destination, PromotePartFile(part, destination)};
+  for (int number = 1; number < kPartAttempts; ++number) {
+    const std::string path = number == 1 ? destination : NumberedName(destination, number);
+    const int error = RenameWithoutReplacing(part, path);
+    if (error != EEXIST) return {path, error};
+  }
+  return {destination, EEXIST};
 }
 
 void RemovePartFiles(const std::string& part) {

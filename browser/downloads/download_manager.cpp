@@ -1,6 +1,7 @@
 #include "browser/downloads/download_manager.h"
 
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit2/webkit2.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -10,6 +11,8 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "browser/common/main_context_wait.h"
@@ -20,6 +23,7 @@
 #include "browser/downloads/download_dialog.h"
 #include "browser/downloads/download_name.h"
 #include "browser/downloads/download_policy.h"
+#include "browser/downloads/download_record.h"
 #include "browser/downloads/downloads_window.h"
 
 namespace quorvel {
@@ -139,6 +143,35 @@ DownloadManager& DownloadManager::Instance() {
 void DownloadManager::Watch(WebKitWebContext* context) {
   if (!contexts_.insert(context).second) return;
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), this);
+  RestoreKept(context);
+}
+
+std::string DownloadManager::NewRecordPath() {
+  if (!records_folder_checked_) {
+    records_folder_checked_ = true;
+    records_folder_ = DownloadRecordsFolder(CurrentUserFolders());
+    if (!records_folder_.empty()) {
+      if (const int error = MakePrivateFolder(records_folder_); error != 0) {
+        std::fprintf(stderr,
+                     "quorvel-search: cannot keep downloads in %s (%s); a restart will not list them\n",
+                     records_folder_.c_str(), std::strerror(error));
+        records_folder_.clear();
+      }
+    }
+  }
+  return records_folder_.empty() ? std::string() : quorvel::NewRecordPath(records_folder_);
+}
+
+void DownloadManager::RestoreKept(WebKitWebContext* context) {
+  if (restored_) return;
+  restored_ = true;
+  NewRecordPath();
+  if (records_folder_.empty()) return;
+  for (auto& [path, record] : LoadRecordFiles(records_folder_)) {
+    ClaimPart(record.part);
+    downloads_.push_back(std::make_unique<Download>(std::move(record), path, context, *this));
+    Changed(*downloads_.back());
+  }
 }
 
 void DownloadManager::StartUsersDownload(WebKitWebView* view, const std::string& address) {
@@ -171,7 +204,8 @@ void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* downl
     g_object_unref(download);
   }
   const bool allowed = users || PageMayDownload(view);
-  self->downloads_.push_back(std::make_unique<Download>(download, *self, allowed));
+  const char* agent = view ? webkit_settings_get_user_agent(webkit_web_view_get_settings(view)) : nullptr;
+  self->downloads_.push_back(std::make_unique<Download>(download, *self, allowed, agent ? agent : ""));
 }
 
 std::size_t DownloadManager::RunningCount() const {
@@ -237,7 +271,9 @@ void DownloadManager::AskNext() {
                : AskSaveDestination(DialogParent(), folder, download.Name());
     asking_ = nullptr;
     if (destination) {
-      download.Begin(*destination);
+      // The dialog asked before a file of that name is replaced: one there now is the user's choice.
+      struct stat info {};
+      download.Begin(*destination, ::lstat(destination->c_str(), &info) == 0);
     } else {
       download.Dismiss();
     }
@@ -246,16 +282,29 @@ void DownloadManager::AskNext() {
 
 void DownloadManager::Changed(Download& download) {
   if (!download.Shown()) return;
-  if (!window_) window_ = new DownloadsWindow(*this);
+  if (!window_) {
+    window_ = new DownloadsWindow(*this);
+    // A new window lists the unfinished downloads the last one had, before this one.
+    for (const auto& kept : downloads_) {
+      if (kept.get() != &download && kept->Shown() && kept->GetState() == Download::State::kRunning)
+        window_->ShowDownload(*kept);
+    }
+  }
   window_->ShowDownload(download);
 }
 
 bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse, bool ends_program) {
   // A program already ending (a close request left a dialog for the way out) asks nothing more.
   if (const std::size_t running = RunningCount(); running > 0 && may_refuse && !Ending()) {
-    // The singular names no count, so the count is put in place rather than formatted.
-    wxString question = wxPLURAL("A download is still running. Cancel it?",
-                                 "%zu downloads are still running. Cancel them?", running);
+    // The singular names no count, so the count is put in place rather than formatted. Closing the
+    // program keeps what has arrived; closing the downloads window cancels.
+    wxString question =
+        ends_program
+            ? wxPLURAL("A download is still running. Stop it? It can be resumed at the next start.",
+                       "%zu downloads are still running. Stop them? They can be resumed at the next start.",
+                       running)
+            : wxPLURAL("A download is still running. Cancel it?",
+                       "%zu downloads are still running. Cancel them?", running);
     question.Replace("%zu", wxString::Format("%zu", running));
     wxMessageDialog dialog(parent, question, wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(),
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
@@ -276,7 +325,9 @@ bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse, bool ends_pr
   bool& closing = ends_program ? program_ending_ : downloads_window_closing_;
   closing = true;
   DropAsks();
-  CancelAll();
+  // The downloads window's close cancels, unless the program's end came over its question: leaving is
+  // no answer to it, and the program's end keeps what has arrived.
+  CancelAll(/*keep_own=*/ends_program || program_ending_);
   CloseWindow();
   // Pages go on until their window is gone; without a window nothing is left to wait for.
   if (parent) {
@@ -312,11 +363,20 @@ void DownloadManager::ClosingUntilGone(wxWindow& window, bool& closing, wxWindow
   });
 }
 
-void DownloadManager::CancelAll() {
+void DownloadManager::CancelAll(bool keep_own) {
   std::vector<Download*> cancelled;
   for (const auto& download : downloads_) {
     switch (download->GetState()) {
       case Download::State::kRunning:
+        if (download->OwnTransfer()) {
+          // The program's own end nothing waits for.
+          if (keep_own) {
+            download->Abandon();
+          } else {
+            download->Cancel();
+          }
+          break;
+        }
         download->Cancel();
         cancelled.push_back(download.get());
         break;
@@ -338,7 +398,9 @@ void DownloadManager::CancelAll() {
       kCancelWaitMs);
   waiting_for_cancels_ = waiting_before;
   // An engine that did not answer in time: its temporary file goes all the same.
-  for (Download* download : cancelled) download->Abandon();
+  for (Download* download : cancelled) {
+    if (download->GetState() != Download::State::kEnded) download->Dismiss();
+  }
 }
 
 void DownloadManager::CloseWindow() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/downloads/download.h"
+#include "browser/downloads/retry_rule.h"
 
 typedef struct _WebKitDownload WebKitDownload;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -66,7 +67,11 @@ class DownloadManager {
   // Replaces the desktop's save dialog, as benchmarks need; an empty asker puts the dialog back.
   void SetDestinationAsker(DestinationAsker asker) { asker_ = std::move(asker); }
 
-  // Downloads whose data is flowing.
+  // How patient the program's own transfers are; tests shorten the users' values.
+  void SetTimings(TransferTimings timings) { timings_ = std::move(timings); }
+  const TransferTimings& Timings() const { return timings_; }
+
+  // Downloads whose data is flowing, or will by itself.
   std::size_t RunningCount() const;
   // Whether `parent` may close (DownloadsAllowClose); `ends_program` tells the window that ends the
   // program from the downloads window, whose close cancels the downloads and nothing more.
@@ -88,9 +93,16 @@ class DownloadManager {
   // The program is to end without a further question: the asks queued are dropped, and so is every
   // download from now on. Lasts until the window that ends the program is gone.
   void EndProgramWithoutAsking();
-  // Cancels every download not yet ended and waits, a few seconds at most, for the engine to report
-  // their ends, so that no temporary file is left behind.
-  void CancelAll();
+  // Ends every download not yet ended. The engine's are cancelled, with a wait of a few seconds at
+  // most for the engine to report their ends, so that no temporary file is left behind. The program's
+  // own are cancelled as well when `keep_own` is false (the downloads window's close), and otherwise
+  // stopped and kept with what has arrived, for the next start to list with Resume (the program's end).
+  void CancelAll(bool keep_own = false);
+  // Lists the downloads an earlier run kept (download_record.h), once, with Resume.
+  void RestoreKept(WebKitWebContext* context);
+  // Where the next download's record goes; empty when the folder cannot be made (the download then
+  // runs without one, and a restart does not list it).
+  std::string NewRecordPath();
   DownloadsWindow* Window() const { return window_; }
   const std::vector<std::unique_ptr<Download>>& Downloads() const { return downloads_; }
 
@@ -146,6 +158,10 @@ class DownloadManager {
   WebKitWebView* starting_users_download_ = nullptr;
   bool users_download_started_ = false;
   DestinationAsker asker_;
+  TransferTimings timings_;
+  bool restored_ = false;
+  std::string records_folder_;
+  bool records_folder_checked_ = false;
   DownloadsWindow* window_ = nullptr;
 };
 

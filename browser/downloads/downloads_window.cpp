@@ -1,5 +1,6 @@
 #include "browser/downloads/downloads_window.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/intl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "browser/common/outside_text.h"
+#include "browser/common/translation.h"
 #include "browser/downloads/download.h"
 #include "browser/downloads/download_files.h"
 #include "browser/downloads/download_manager.h"
@@ -35,8 +37,11 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   status_ =
       new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
   gauge_ = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, FromDIP(wxSize(-1, 8)));
+  pause_ = new wxButton(this, wxID_ANY, _("Pause"));
+  pause_->Bind(wxEVT_BUTTON, &DownloadRow::OnPause, this);
   button_ = new wxButton(this, wxID_ANY, _("Cancel"));
   button_->Bind(wxEVT_BUTTON, &DownloadRow::OnButton, this);
+  Label(button_, _("Cancel"), Translate("Cancel the download of %s"));
 
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(name_, wxSizerFlags().Expand());
@@ -44,23 +49,53 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   texts->Add(gauge_, wxSizerFlags().Expand().Border(wxTOP, FromDIP(4)));
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(texts, wxSizerFlags(1).CentreVertical());
+  row->Add(pause_, wxSizerFlags().CentreVertical().Border(wxLEFT, FromDIP(8)));
   row->Add(button_, wxSizerFlags().CentreVertical().Border(wxLEFT, FromDIP(8)));
   SetSizer(row);
   UpdateFromDownload(false);
 }
 
+void DownloadRow::Label(wxButton* button, const wxString& label, const std::string& spoken) {
+  if (button->GetLabel() != label) button->SetLabel(label);
+  const std::string name = FillIn(spoken, {download_.Name()});
+  if (AtkObject* accessible = gtk_widget_get_accessible(button->GetHandle()))
+    atk_object_set_name(accessible, name.c_str());
+}
+
 void DownloadRow::UpdateFromDownload(bool sample_rate) {
   if (download_.GetState() != Download::State::kEnded) {
     const std::uint64_t received = download_.Received();
-    if (sample_rate) rate_.Add(download_.Elapsed(), received);
-    status_->SetLabel(wxString::FromUTF8(ProgressText(received, download_.Total(), rate_.BytesPerSecond())));
+    RowFacts facts = download_.Facts(std::nullopt);
+    // The rate is of bytes flowing now: a pause, a wait or a start from the first byte begins it anew.
+    if (facts.phase != RowFacts::Phase::kRunning && facts.phase != RowFacts::Phase::kEngineRunning) {
+      rate_ = TransferRate();
+    } else if (received < last_received_) {
+      rate_ = TransferRate();
+    } else if (sample_rate) {
+      rate_.Add(download_.Elapsed(), received);
+    }
+    last_received_ = received;
+    facts.bytes_per_second = rate_.BytesPerSecond();
+    status_->SetLabel(wxString::FromUTF8(RowLine(facts)));
     if (const auto total = download_.Total(); total && *total > 0) {
       gauge_->SetValue(static_cast<int>(std::min<std::uint64_t>(received, *total) * kGaugeRange / *total));
-    } else {
+    } else if (facts.phase == RowFacts::Phase::kRunning || facts.phase == RowFacts::Phase::kEngineRunning) {
       gauge_->Pulse();
     }
+    const bool shown_before = pause_->IsShown();
+    if (download_.CanResume()) {
+      Label(pause_, _("Resume"), Translate("Resume the download of %s"));
+      pause_->Show();
+    } else if (download_.CanPause()) {
+      Label(pause_, _("Pause"), Translate("Pause the download of %s"));
+      pause_->Show();
+    } else {
+      pause_->Hide();
+    }
+    if (shown_before != pause_->IsShown()) Layout();
     return;
   }
+  pause_->Hide();
   const DownloadOutcome& outcome = *download_.Outcome();
   const std::string line = OutcomeLine(outcome);
   const wxString label = OutsideLabel(line);
@@ -70,7 +105,7 @@ void DownloadRow::UpdateFromDownload(bool sample_rate) {
   const bool saved = outcome.kind == DownloadOutcome::Kind::kSaved;
   gauge_->SetValue(saved ? kGaugeRange : 0);
   // A saved file is never opened from here, only the folder that holds it.
-  button_->SetLabel(_("Open folder"));
+  Label(button_, _("Open folder"), Translate("Open the folder of %s"));
   button_->Enable();
   button_->Show(saved);
   Layout();
@@ -78,10 +113,19 @@ void DownloadRow::UpdateFromDownload(bool sample_rate) {
 
 wxString DownloadRow::Status() const { return status_->GetLabelText(); }
 
+void DownloadRow::OnPause(wxCommandEvent&) {
+  if (download_.CanResume()) {
+    download_.Resume();
+  } else {
+    download_.Pause();
+  }
+  if (download_.GetState() != Download::State::kEnded) UpdateFromDownload(false);
+}
+
 void DownloadRow::OnButton(wxCommandEvent&) {
   if (download_.GetState() != Download::State::kEnded) {
     download_.Cancel();
-    button_->Disable();
+    if (download_.GetState() != Download::State::kEnded) button_->Disable();
     return;
   }
   wxLaunchDefaultApplication(wxString::FromUTF8(FolderOf(download_.Destination())));
@@ -135,16 +179,17 @@ void DownloadsWindow::ShowDownload(Download& download) {
   } else {
     (*row)->UpdateFromDownload(false);
   }
-  const bool running = std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) {
-    return r->GetDownload().GetState() != Download::State::kEnded;
-  });
+  // Rows are read while data flows or a try is counted down to; a paused or stopped row changes only
+  // with a move, which brings it here.
+  const bool running =
+      std::any_of(rows_.begin(), rows_.end(), [](DownloadRow* r) { return r->GetDownload().Active(); });
   if (running && !timer_.IsRunning()) timer_.Start(kTickMs);
 }
 
 void DownloadsWindow::OnTick(wxTimerEvent&) {
   bool running = false;
   for (DownloadRow* row : rows_) {
-    if (row->GetDownload().GetState() == Download::State::kEnded) continue;
+    if (!row->GetDownload().Active()) continue;
     row->UpdateFromDownload(true);
     running = true;
   }

@@ -4,6 +4,8 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "browser/downloads/download_progress.h"
@@ -18,8 +20,10 @@ namespace quorvel {
 class Download;
 class DownloadManager;
 
-// One download's row: its name, how far it got (received of total, the rate) or how it ended, and a
-// button to cancel it while it runs or to open the folder of the saved file.
+// One download's row: its name, how far it got and in which state (received of total, the rate, the
+// time left; paused, resuming in N s, stopped) or how it ended; a button to pause or resume it, and one
+// to cancel it while it has not ended or to open the folder of the saved file. Both are reached with
+// Tab and named for screen readers with the file they act on.
 class DownloadRow : public wxPanel {
  public:
   DownloadRow(wxWindow* parent, Download& download);
@@ -33,15 +37,21 @@ class DownloadRow : public wxPanel {
   wxStaticText* NameText() const { return name_; }
   wxStaticText* StatusText() const { return status_; }
   wxButton* Button() const { return button_; }
+  wxButton* PauseButton() const { return pause_; }
 
  private:
   void OnButton(wxCommandEvent& event);
+  void OnPause(wxCommandEvent& event);
+  // Sets a button's label, and the name a screen reader gives it, which names the file.
+  void Label(wxButton* button, const wxString& label, const std::string& spoken);
 
   Download& download_;
   TransferRate rate_;
+  std::uint64_t last_received_ = 0;
   wxStaticText* name_;
   wxStaticText* status_;
   wxGauge* gauge_;
+  wxButton* pause_;
   wxButton* button_;
 };
 

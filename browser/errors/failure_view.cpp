@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/common/allowed_certificates.h"
 #include "browser/common/translation.h"
 #include "browser/common/view_allowance.h"
 #include "browser/common/view_history.h"
@@ -272,6 +273,7 @@ void Act(WebKitWebView* view, FailureState& state, FailureAction action) {
     case FailureAction::Proceed:
       webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
                                                         page.certificate.get(), page.host.c_str());
+      AllowCertificateForHost(page.certificate.get(), page.host);
       [[fallthrough]];
     case FailureAction::Retry:
       webkit_web_view_load_uri(view, page.address.c_str());

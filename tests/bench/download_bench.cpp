@@ -1,12 +1,12 @@
 // A 200 MB download through the pane against `curl -o` of the same file, both from nginx on loopback,
 // in turns, in the same run: the pane's navigation turns into a download whose destination is
-// accepted at once (the save dialog's seam), the engine writes it into the temporary file and the
-// program puts it in place. Prints the medians and their ratio (the download should stay within
-// 1.5x of curl), and the resident memory of the program and of the engine's network process when
-// 50 MB and when all 200 MB have arrived: neither may grow with the file.
-// A second reference tells the engine's share from the program's: the bare engine (a plain view of
-// a context of its own, its download written straight to the file, none of the program's code)
-// fetching the same file in the same turns. Needs an X display.
+// accepted at once (the save dialog's seam), the program fetches it itself into the temporary file and
+// puts it in place. Prints the medians and their ratio (the download should stay within 1.5x of curl).
+// A second reference is the bare engine (a plain view of a context of its own, its download written
+// straight to the file, none of the program's code) fetching the same file in the same turns.
+// Then the same file through a relay that cuts the connection half way: what nginx sent for it, the
+// resume included, against the file's size (at most 1.02). Last, a 1 GB file: the program's resident
+// memory when all of it has arrived against when 50 MB had (at most a tenth more). Needs an X display.
 #include <dirent.h>
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "browser/downloads/download_manager.h"
 #include "browser/pane/browser_pane.h"
 #include "tests/bench/curl_run.h"
+#include "tests/support/cutting_relay.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_directory.h"
 
@@ -39,6 +41,7 @@ using quorvel::DownloadManager;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kFileBytes = 200 * kMiB;
+constexpr std::uint64_t kBigFileBytes = 1024 * kMiB;
 constexpr std::uint64_t kEarlySample = 50 * kMiB;
 constexpr int kRuns = 5;
 
@@ -58,27 +61,6 @@ double ResidentMiB(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   }
   return 0;
-}
-
-// The engine's network process, which receives and writes the download: a child of this process.
-pid_t NetworkProcess() {
-  pid_t found = 0;
-  DIR* proc = opendir("/proc");
-  while (dirent* item = readdir(proc)) {
-    const pid_t pid = std::atoi(item->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto open = line.find('('), close = line.rfind(')');
-    int parent = 0;
-    char state = 0;
-    std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent);
-    if (parent == getpid() && line.substr(open + 1, close - open - 1).rfind("WebKitNetwork", 0) == 0)
-      found = pid;
-  }
-  closedir(proc);
-  return found;
 }
 
 // A plain view of a context of its own, which turns every answer into a download straight to `file`.
@@ -143,8 +125,47 @@ class BareEngine {
 
 struct Memory {
   double program = 0;
-  double network = 0;
 };
+
+// A file whose every 4 KiB block differs from the ones before it.
+void WriteFile(const std::string& path, std::uint64_t bytes) {
+  std::ofstream file(path, std::ios::binary);
+  std::string block(kMiB, '\0');
+  for (std::uint64_t mib = 0; mib < bytes / kMiB; ++mib) {
+    for (std::size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(mib + i / 4096 + 1);
+    file.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
+  std::string x(kMiB, '\0'), y(kMiB, '\0');
+  while (one && two) {
+    one.read(x.data(), static_cast<std::streamsize>(x.size()));
+    two.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (one.gcount() != two.gcount() || x.compare(0, one.gcount(), y, 0, two.gcount()) != 0) return false;
+  }
+  return !one && !two;
+}
+
+// The body bytes nginx sent for `target` in the access log's lines after `from` (combined format: the
+// status, then the bytes, after the quoted request).
+std::vector<std::uint64_t> BodyBytesSent(const std::string& log, std::size_t from,
+                                         const std::string& target) {
+  std::vector<std::uint64_t> sent;
+  for (std::size_t at = from; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    at = end == std::string::npos ? log.size() : end + 1;
+    const std::size_t request = line.find("\"GET " + target + " ");
+    if (request == std::string::npos) continue;
+    const std::size_t quote = line.find('"', request + 1);
+    unsigned status = 0;
+    unsigned long long bytes = 0;
+    if (std::sscanf(line.c_str() + quote + 1, " %u %llu", &status, &bytes) == 2) sent.push_back(bytes);
+  }
+  return sent;
+}
 
 class BenchApp : public wxApp {
  public:
@@ -161,14 +182,8 @@ int Run() {
   TempDirectory site;
   TempDirectory saves;
   ::chmod(site.path().c_str(), 0755);
-  {
-    std::ofstream file(site.path() + "client.bin", std::ios::binary);
-    std::string block(kMiB, '\0');
-    for (std::uint64_t mib = 0; mib < kFileBytes / kMiB; ++mib) {
-      for (std::size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(mib + i / 4096);
-      file.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
-  }
+  WriteFile(site.path() + "client.bin", kFileBytes);
+  WriteFile(site.path() + "big.bin", kBigFileBytes);
   // Sent as a file the pane cannot show: its navigation becomes a download.
   NginxServer nginx(site.path(), "default_type application/octet-stream;");
   if (!nginx.running()) {
@@ -176,6 +191,7 @@ int Run() {
     return 1;
   }
   const std::string url = "http://127.0.0.1:" + std::to_string(nginx.port()) + "/client.bin";
+  const std::string big_url = "http://127.0.0.1:" + std::to_string(nginx.port()) + "/big.bin";
   const std::string ours_file = saves.path() + "client.bin";
   const std::string curl_file = saves.path() + "curl.bin";
   BareEngine bare(saves.path() + "bare.bin");
@@ -189,31 +205,25 @@ int Run() {
   manager.SetDestinationAsker(
       [&](const std::string&, const std::string& name) { return saves.path() + name; });
 
-  std::vector<double> ours_ms, bare_ms, curl_wall_ms, curl_transfer_ms;
-  Memory early, late;
-  for (int run = -1; run < kRuns; ++run) {  // run -1 warms the page cache, nginx and the engine
-    ::unlink(ours_file.c_str());
+  // Runs one download through the pane to its end; the milliseconds it took, or a negative number.
+  // `sample` runs every 5 ms meanwhile with the download and what has arrived.
+  const auto through_pane = [&](const std::string& address, const std::string& saved,
+                                const std::function<void(std::uint64_t)>& sample) -> double {
+    ::unlink(saved.c_str());
     const std::size_t before = manager.Downloads().size();
     const auto started = Clock::now();
-    pane.NavigateTo(url);
-    // Samples memory as the data arrives; the program's own loop keeps running meanwhile.
+    pane.NavigateTo(address);
     struct Sampler {
       DownloadManager& manager;
       std::size_t before;
-      Memory early{}, late{};
-      pid_t network = 0;
-    } sampler{manager, before};
+      const std::function<void(std::uint64_t)>& sample;
+    } sampler{manager, before, sample};
     const guint sampling = g_timeout_add(
         5,
         [](gpointer data) -> gboolean {
           auto& s = *static_cast<Sampler*>(data);
-          if (s.manager.Downloads().size() <= s.before) return G_SOURCE_CONTINUE;
-          const Download& download = *s.manager.Downloads().back();
-          if (!s.network) s.network = NetworkProcess();
-          const std::uint64_t received = download.Received();
-          Memory now{ResidentMiB(getpid()), s.network ? ResidentMiB(s.network) : 0};
-          if (received >= kEarlySample && s.early.program == 0) s.early = now;
-          if (received >= kFileBytes - 4 * kMiB) s.late = now;
+          if (s.manager.Downloads().size() > s.before && s.sample)
+            s.sample(s.manager.Downloads().back()->Received());
           return G_SOURCE_CONTINUE;
         },
         &sampler);
@@ -222,20 +232,30 @@ int Run() {
           return manager.Downloads().size() > before &&
                  manager.Downloads().back()->GetState() == Download::State::kEnded;
         },
-        120000);
-    const double ours = Milliseconds(Clock::now() - started);
+        240000);
+    const double took = Milliseconds(Clock::now() - started);
     g_source_remove(sampling);
+    if (manager.Downloads().size() <= before) return -1;
     const Download& download = *manager.Downloads().back();
     if (!ended || download.Outcome()->kind != quorvel::DownloadOutcome::Kind::kSaved ||
-        quorvel::test_support::FileExists(ours_file + ".part")) {
+        quorvel::test_support::FileExists(saved + ".part")) {
       std::fprintf(stderr, "bench_download: the download did not complete: %s\n",
                    ended ? quorvel::OutcomeLine(*download.Outcome()).c_str() : "still running");
-      return 1;
+      return -1;
     }
+    return took;
+  };
+
+  std::vector<double> ours_ms, bare_ms, curl_wall_ms, curl_transfer_ms;
+  for (int run = -1; run < kRuns; ++run) {  // run -1 warms the page cache, nginx and the engine
+    const double ours = through_pane(url, ours_file, {});
     const double engine = bare.Download(url, 120000);
     double wall = 0, transfer = 0;
-    if (engine < 0 || !quorvel::bench::RunCurl(url, curl_file, wall, transfer)) {
-      std::fprintf(stderr, "bench_download: %s failed\n", engine < 0 ? "the bare engine's download" : "curl");
+    if (ours < 0 || engine < 0 || !quorvel::bench::RunCurl(url, curl_file, wall, transfer)) {
+      std::fprintf(stderr, "bench_download: %s failed\n",
+                   ours < 0     ? "the program's download"
+                   : engine < 0 ? "the bare engine's download"
+                                : "curl");
       return 1;
     }
     if (run < 0) continue;
@@ -243,9 +263,47 @@ int Run() {
     bare_ms.push_back(engine);
     curl_wall_ms.push_back(wall);
     curl_transfer_ms.push_back(transfer);
-    early = sampler.early;
-    late = sampler.late;
   }
+  if (!SameBytes(ours_file, site.path() + "client.bin")) {
+    std::fprintf(stderr, "bench_download: the saved file differs from the one served\n");
+    return 1;
+  }
+
+  // Cut half way: what nginx sent, the engine's first request and the resume included.
+  std::uint64_t cut_sent = 0;
+  std::string each_request;
+  {
+    quorvel::test_support::CuttingRelay relay(nginx.port(), kFileBytes / 2);
+    const std::size_t log_before = nginx.AccessLog().size();
+    const std::string cut_url = "http://127.0.0.1:" + std::to_string(relay.port()) + "/client.bin";
+    if (through_pane(cut_url, ours_file, {}) < 0 || !relay.Cut() ||
+        !SameBytes(ours_file, site.path() + "client.bin")) {
+      std::fprintf(stderr, "bench_download: the download cut half way did not come whole\n");
+      return 1;
+    }
+    // nginx writes its log line once the answer is over; the relay's connections are closed by now.
+    quorvel::RunMainContextUntil([] { return false; }, 300);
+    for (const std::uint64_t sent : BodyBytesSent(nginx.AccessLog(), log_before, "/client.bin")) {
+      cut_sent += sent;
+      char text[32];
+      std::snprintf(text, sizeof text, " %.1f", sent / double(kMiB));
+      each_request += text;
+    }
+  }
+
+  // A gigabyte: the program's memory when 50 MB and when all of it have arrived.
+  Memory early, late;
+  const std::string big_file = saves.path() + "big.bin";
+  if (through_pane(big_url, big_file, [&](std::uint64_t received) {
+        if (received >= kEarlySample && early.program == 0) early.program = ResidentMiB(getpid());
+        // A fast line brings the last megabytes between two samples: the samples past nine tenths,
+        // and the one once all of it is there, count.
+        if (received >= kBigFileBytes / 10 * 9) late.program = std::max(late.program, ResidentMiB(getpid()));
+      }) < 0) {
+    return 1;
+  }
+  late.program = std::max(late.program, ResidentMiB(getpid()));
+  ::unlink(big_file.c_str());
   quorvel::DownloadsAllowClose(frame, /*may_refuse=*/false);
   frame->Destroy();
 
@@ -257,20 +315,21 @@ int Run() {
   std::printf("  the bare engine             %8.1f ms   ratio %.2f\n", engine, ours / engine);
   std::printf("  curl -s -o FILE (process)   %8.1f ms   ratio %.2f\n", curl_wall, ours / curl_wall);
   std::printf("  curl -s -o FILE (time_total)%8.1f ms   ratio %.2f\n", curl_transfer, ours / curl_transfer);
-  std::printf("  resident memory, program:         %6.1f MiB at 50 MB, %6.1f MiB at 200 MB\n", early.program,
+  std::printf("  cut at 50 %%: nginx sent %.1f MiB for the file of %.1f MiB, by request (MiB):%s\n",
+              cut_sent / double(kMiB), kFileBytes / double(kMiB), each_request.c_str());
+  std::printf("  resident memory, program:         %6.1f MiB at 50 MB, %6.1f MiB at 1 GB\n", early.program,
               late.program);
-  std::printf("  resident memory, network process: %6.1f MiB at 50 MB, %6.1f MiB at 200 MB\n", early.network,
-              late.network);
   // The rows of the common table. Lower is better.
   std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 1.50)\n", "download, 200 MB from nginx (vs curl)",
               ours, curl_wall, ours / curl_wall);
   std::printf("%-44s %10.1f ms %10.1f ms %8.2f  (target <= 1.10)\n", "download, 200 MB (vs the bare engine)",
               ours, engine, ours / engine);
+  std::printf("%-44s %9.1f MiB %9.1f MiB %8.3f  (target <= 1.02)\n",
+              "cut at 50 % and resumed, bytes sent (vs file)", cut_sent / double(kMiB),
+              kFileBytes / double(kMiB), double(cut_sent) / double(kFileBytes));
   std::printf("%-44s %9.1f MiB %9.1f MiB %8.2f  (target <= 1.10)\n",
-              "memory at 200 MB of a download (vs 50 MB)", late.program, early.program,
+              "memory at 1 GB of a download (vs 50 MB)", late.program, early.program,
               late.program / early.program);
-  std::printf("%-44s %9.1f MiB %9.1f MiB %8.2f  (target <= 1.10)\n", "network process at 200 MB (vs 50 MB)",
-              late.network, early.network, late.network / early.network);
   return 0;
 }
 

@@ -3,11 +3,12 @@
 # than their user gave them, on an X server of its own, observed from outside: the program's process,
 # its windows on the X server and the paths the loopback server saw.
 #  1. a page that starts downloads in a loop, a download running and a save dialog up with another
-#     queued behind it: one close request ends the program, and no temporary file is left;
+#     queued behind it: one close request ends the program; the running download is kept for the next
+#     start (its temporary file and its record) and nothing else is left;
 #  2. twenty hidden frames, each pointing at a file: one save dialog, and a close request meanwhile
 #     ends the program;
-#  3. the question whether to cancel a running download, put up by a close request: a second close
-#     request is its "yes", and the program ends;
+#  3. the question whether to stop a running download, put up by a close request: a second close
+#     request is its "yes", and the program ends, keeping the download;
 #  4. a button whose click calls window.open fifty times: one window for each click, null for the rest;
 #  5. the same question put up by closing the downloads window: a close request for the main window
 #     ends the program all the same.
@@ -101,6 +102,15 @@ no_part_files() {
   left=$(find "$home" -maxdepth 1 -name '*.part*' | wc -l)
   [[ $left -eq 0 ]] || fail "$1: temporary files were left: $(ls -A "$home")"
 }
+# The program's end keeps the running download for the next start, what arrived and its record, and
+# nothing else.
+kept_running_download() {
+  local left records
+  left=$(find "$home" -maxdepth 1 -name '*.part*' -printf '%f ')
+  [[ $left == "running.bin.part " ]] || fail "$1: not the running download alone was kept: $(ls -A "$home")"
+  records=$(find "$home/.local/share/quorvel-search/downloads" -name '*.download' | wc -l)
+  [[ $records -eq 1 ]] || fail "$1: $records records kept for the next start, not 1"
+}
 
 start_x_server
 
@@ -131,9 +141,9 @@ wait_until 30 served_at_least /loop.bin 10 || fail "loop: the page did not keep 
 shown=$("$xtool" count "$save_title")
 [[ $shown -eq 1 ]] || fail "loop: $shown save dialogs on screen at once"
 close_ends_program "loop"
-no_part_files "loop"
+kept_running_download "loop"
 [[ ! -e "$home/loop.bin" && ! -e "$home/running.bin" ]] || fail "loop: a file was saved: $(ls -A "$home")"
-echo "ok: a download loop with a download running and a save dialog up ends on one close request, nothing left"
+echo "ok: a download loop with a download running and a save dialog up ends on one close request, the running download kept"
 
 # 2. Twenty hidden frames, each pointing at a file.
 frames=""
@@ -162,9 +172,9 @@ question=$("$xtool" wait "quorvel-search" 30) || fail "question: closing with a 
 kill -0 "$program_pid" 2>/dev/null || fail "question: the program ended without an answer"
 [[ -e "$home/running.bin.part" ]] || fail "question: the download stopped before the answer"
 close_ends_program "question"
-no_part_files "question"
-[[ ! -e "$home/running.bin" ]] || fail "question: the cancelled download was saved"
-echo "ok: a close request while the question is up answers it yes: the download is cancelled, the program ends"
+kept_running_download "question"
+[[ ! -e "$home/running.bin" ]] || fail "question: the stopped download was saved"
+echo "ok: a close request while the question is up answers it yes: the download is stopped and kept, the program ends"
 
 # 4. Fifty window.open calls for one click. The page reports how many windows it got and how many nulls.
 echo "<!DOCTYPE html><html><head><title>Popup</title></head><body>popup</body></html>" > "$work/popup.html"
@@ -205,7 +215,7 @@ downloads=$("$xtool" wait "Downloads" 30) || fail "downloads window: it did not 
 question=$("$xtool" wait "quorvel-search" 30) || fail "downloads window: closing it with a download running did not ask"
 "$xtool" ping "$question" 30 || fail "downloads window: the program did not answer a ping with its question up"
 close_ends_program "downloads window"
-no_part_files "downloads window"
-[[ ! -e "$home/running.bin" ]] || fail "downloads window: the cancelled download was saved"
+kept_running_download "downloads window"
+[[ ! -e "$home/running.bin" ]] || fail "downloads window: the stopped download was saved"
 echo "ok: a close request for the main window while the downloads window asks ends the program"
 echo "5 passed, 0 failed"

@@ -95,6 +95,11 @@ LoopbackHttpServer::LoopbackHttpServer(Routes routes, std::uint16_t port) : rout
   Listen(port);
 }
 
+LoopbackHttpServer::LoopbackHttpServer(Responder responder, std::uint16_t port)
+    : responder_(std::move(responder)) {
+  Listen(port);
+}
+
 LoopbackHttpServer::~LoopbackHttpServer() {
   Finish();
   ::close(listener_);
@@ -183,7 +188,11 @@ void LoopbackHttpServer::Serve(Connection& connection) {
       std::lock_guard lock(mutex_);
       targets_.push_back(target);
     }
-    Play(ScriptFor(target), fd, connection.received);
+    if (responder_) {
+      Play(responder_(connection.received), fd, connection.received);
+    } else {
+      Play(ScriptFor(target), fd, connection.received);
+    }
   }
   ::close(fd);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,11 +26,16 @@ class LoopbackHttpServer {
  public:
   // Which script a connection plays, by the target of its request ("/sf_html/Website_sffb.txt").
   using Routes = std::map<std::string, ServerScript, std::less<>>;
+  // The script for a request, made from its head (its Range, its cookies...) as it arrives; called on
+  // the connection's thread, one connection after the other or at once.
+  using Responder = std::function<ServerScript(const std::string& request_head)>;
 
   // Every connection plays `script`, whatever it asks for.
   explicit LoopbackHttpServer(ServerScript script, std::uint16_t port = 0);
   // Each connection plays the script of its request target; any other target gets a 404.
   explicit LoopbackHttpServer(Routes routes, std::uint16_t port = 0);
+  // Each connection plays what `responder` makes of its request.
+  explicit LoopbackHttpServer(Responder responder, std::uint16_t port = 0);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -58,6 +64,7 @@ class LoopbackHttpServer {
   void SendForever(int fd, std::string_view bytes, std::string& received);
 
   Routes routes_;
+  Responder responder_;
   bool single_script_ = false;
   int listener_ = -1;
   int stop_pipe_[2] = {-1, -1};

@@ -1,10 +1,12 @@
 // Closing the program's window while a download runs: it asks first; "no" keeps the program open with
-// the download running, "yes" cancels it, removes its temporary file and closes.
+// the download running, "yes" stops it, keeps what has arrived and its record for the next start, and
+// closes.
 #include <gtest/gtest.h>
 #include <wx/toplevel.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,7 +27,7 @@ using Kind = DialogDriver::Kind;
 
 bool IsTopLevel(wxWindow* window) { return wxTopLevelWindows.Find(window) != nullptr; }
 
-TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesCancelsThem) {
+TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesStopsThemKeepingWhatArrived) {
   // The first piece, then the rest held until the test ends.
   std::atomic<bool> finished{false};
   const std::string body = PatternBytes(1024 * 1024);
@@ -47,27 +49,33 @@ TEST(ClosingWithDownloadsRunning, AsksFirstNoKeepsTheProgramOpenYesCancelsThem) 
   DialogDriver no({{Kind::kQuestion, "Return"}});
   window->Close();
   ASSERT_TRUE(no.Done()) << "closing did not ask";
-  EXPECT_EQ(no.SeenDialogs()[0].text, "A download is still running. Cancel it?");
+  EXPECT_EQ(no.SeenDialogs()[0].text,
+            "A download is still running. Stop it? It can be resumed at the next start.");
   EXPECT_TRUE(IsTopLevel(window) && window->IsShown());
   EXPECT_EQ(download->GetState(), Download::State::kRunning);
   EXPECT_NE(DownloadManager::Instance().Window(), nullptr);
   EXPECT_EQ(download->PartPath(), folder + "/client.exe.part");
-  EXPECT_EQ(FolderListing(folder),
-            (std::vector<std::string>{"client.exe.part", "client.exe.part.wkdownload"}));
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"client.exe.part"});
 
   // "Yes".
   DialogDriver yes({{Kind::kQuestion, "alt+y"}});
   window->Close();
   ASSERT_TRUE(yes.Done()) << "closing did not ask";
-  // Cancelled by the time the close returns; the download leaves with the downloads window, which
-  // goes with the program's window.
-  EXPECT_EQ(download->GetState(), Download::State::kEnded);
-  EXPECT_EQ(download->Outcome()->kind, DownloadOutcome::Kind::kCancelled);
+  // Stopped by the time the close returns, not ended: what arrived stays, with the record that lists it
+  // at the next start; the downloads window goes with the program's window.
+  EXPECT_FALSE(download->Active());
+  EXPECT_EQ(download->GetState(), Download::State::kRunning);
   ASSERT_TRUE(RunUntil([&] { return !IsTopLevel(window); }));
   EXPECT_EQ(DownloadManager::Instance().Window(), nullptr);
-  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{});
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"client.exe.part"});
+  EXPECT_GE(FileBytes(folder + "/client.exe.part").size(), 64u * 1024);
+  const std::string records = std::string(std::getenv("XDG_DATA_HOME")) + "/quorvel-search/downloads";
+  EXPECT_EQ(FolderListing(records).size(), 1u);
 
   finished = true;
+  CloseDownloads();
+  EXPECT_EQ(FolderListing(records).size(), 0u);
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{});
   std::filesystem::remove(ListFilePath());
 }
 

@@ -92,4 +92,9 @@ void DialogDriver::Poll() {
   }
 }
 
+bool SendKeysTo(GtkWidget* window, const std::string& keys) {
+  const unsigned long xid = gdk_x11_window_get_xid(gtk_widget_get_window(window));
+  return Xdotool("windowfocus --sync " + std::to_string(xid) + " key --clearmodifiers " + keys);
+}
+
 }  // namespace quorvel::testing

@@ -49,4 +49,7 @@ class DialogDriver {
   unsigned timer_ = 0;
 };
 
+// Gives the keyboard to the top-level `window` and sends it `keys` as xdotool's `key` takes them.
+bool SendKeysTo(GtkWidget* window, const std::string& keys);
+
 }  // namespace quorvel::testing

@@ -20,6 +20,7 @@
 #include "tests/browser_gui/pane_window.h"
 #include "tests/browser_gui/run_until.h"
 #include "tests/support/loopback_http_server.h"
+#include "tests/support/range_file.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel::testing {
@@ -193,7 +194,8 @@ TEST_F(DownloadsTest, AFileOfThatNameIsKeptUntilTheUserConfirmsTheReplacement) {
   EXPECT_EQ(RowStatus(*download), "Saved as " + path);
   EXPECT_TRUE(FileBytes(path) == kBody);
   EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"client.zip"});
-  EXPECT_EQ(server.RequestedPaths().size(), 2u);
+  // The engine's request for each, and the program's own for the one it saved.
+  EXPECT_EQ(server.RequestedPaths().size(), 3u);
 }
 
 TEST_F(DownloadsTest, CancellingHalfWayLeavesTheFolderAsItWas) {
@@ -211,11 +213,10 @@ TEST_F(DownloadsTest, CancellingHalfWayLeavesTheFolderAsItWas) {
   Download* download = LastDownload();
   ASSERT_TRUE(RunUntil([&] { return download->Received() >= 256 * 1024; }));
   EXPECT_EQ(download->GetState(), Download::State::kRunning);
-  // The program's own temporary file is NAME.part, made when the user chose the name; the engine
-  // writes into NAME.part.wkdownload.
+  // The program's own temporary file is NAME.part, made when the user chose the name, and the
+  // program's own transfer writes it.
   EXPECT_EQ(download->PartPath(), path + ".part");
-  EXPECT_EQ(FolderListing(folder_),
-            (std::vector<std::string>{"slow.zip", "slow.zip.part", "slow.zip.part.wkdownload"}));
+  EXPECT_EQ(FolderListing(folder_), (std::vector<std::string>{"slow.zip", "slow.zip.part"}));
   EXPECT_EQ(FileBytes(path), "earlier copy");
   ASSERT_TRUE(RunUntil([&] { return RowStatus(*download).find(" of 2.0 MB, ") != std::string::npos; }))
       << RowStatus(*download);
@@ -236,34 +237,48 @@ TEST_F(DownloadsTest, CancellingHalfWayLeavesTheFolderAsItWas) {
   EXPECT_EQ(FileBytes(path), "earlier copy");
 }
 
-TEST_F(DownloadsTest, AnAnswerCutShortLeavesNoFileAndSaysWhy) {
-  const std::string part = kBody.substr(0, 40000);
+TEST_F(DownloadsTest, ACutInTheMiddleIsResumedByItselfFromTheByteItReached) {
+  const std::string body = PatternBytes(3 * 1024 * 1024);
+  // The engine's request, then the program's own, which is reset half way, then its resume.
+  test_support::RangeFile file(body, {{}, {test_support::TryFault::Kind::kCutAfter, body.size() / 2}});
+  LoopbackHttpServer server(file.Responder());
+  PaneWindow window;
+  DialogDriver dialog({{Kind::kSave, "Return"}});
+  window.Pane().NavigateTo(server.Url("/client.exe"));
+  ASSERT_TRUE(dialog.WaitUntilDone());
+  Download* download = WaitForLastDownloadEnd();
+  ASSERT_NE(download, nullptr);
+  EXPECT_EQ(RowStatus(*download), "Saved as " + folder_ + "/client.exe");
+  EXPECT_EQ(FileSha256(folder_ + "/client.exe"), Sha256(body));
+  const auto heads = file.RequestHeads();
+  ASSERT_EQ(heads.size(), 3u);
+  EXPECT_EQ(test_support::RequestHeader(heads[2], "Range"), "bytes=" + std::to_string(body.size() / 2) + "-");
+  EXPECT_EQ(test_support::RequestHeader(heads[2], "If-Range"), "\"v1\"");
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"client.exe"});
+}
+
+TEST_F(DownloadsTest, AServerThatCannotResumeStopsTheDownloadSaysWhyAndKeepsWhatArrived) {
+  // Each answer sends the same first 40000 bytes of 100000 and closes: the tries bring nothing more.
   const std::string head = Head(kOctetStream, 100000);
   LoopbackHttpServer server(LoopbackHttpServer::Routes{
       {"/closed.zip",
-       {ServerStep::Send(head + part), ServerStep::Pause(milliseconds(100)), ServerStep::Close()}},
-      {"/reset.zip",
-       {ServerStep::Send(head + part), ServerStep::Pause(milliseconds(100)), ServerStep::Reset()}},
+       {ServerStep::Send(head + kBody.substr(0, 40000)), ServerStep::Pause(milliseconds(100)),
+        ServerStep::Close()}},
   });
   PaneWindow window;
-  const struct {
-    std::string target;
-    std::string line;
-  } cases[] = {
-      {"/closed.zip", "Failed: the server closed the connection after 39.1 KB of 97.7 KB; nothing was saved"},
-      {"/reset.zip",
-       "Failed: network error (Error receiving data: Connection reset by peer); nothing was saved"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.target);
-    DialogDriver dialog({{Kind::kSave, "Return"}});
-    window.Pane().NavigateTo(server.Url(c.target));
-    ASSERT_TRUE(dialog.WaitUntilDone());
-    Download* download = WaitForLastDownloadEnd();
-    ASSERT_NE(download, nullptr);
-    EXPECT_EQ(RowStatus(*download), c.line);
-    EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{});
-  }
+  DialogDriver dialog({{Kind::kSave, "Return"}});
+  window.Pane().NavigateTo(server.Url("/closed.zip"));
+  ASSERT_TRUE(dialog.WaitUntilDone());
+  Download* download = LastDownload();
+  ASSERT_TRUE(RunUntil([&] { return download->CanResume(); }, 20000)) << RowStatus(*download);
+  const std::string status = RowStatus(*download);
+  EXPECT_TRUE(status.starts_with("Stopped (the connection was cut")) << status;
+  EXPECT_TRUE(status.ends_with("): 39.1 KB of 97.7 KB kept")) << status;
+  DownloadsWindow* downloads = DownloadManager::Instance().Window();
+  EXPECT_EQ(downloads->Rows().back()->PauseButton()->GetLabel(), "Resume");
+  EXPECT_TRUE(downloads->Rows().back()->PauseButton()->IsShown());
+  EXPECT_EQ(FolderListing(folder_), std::vector<std::string>{"closed.zip.part"});
+  EXPECT_TRUE(FileBytes(folder_ + "/closed.zip.part") == kBody.substr(0, 40000));
 }
 
 TEST_F(DownloadsTest, SeveralDownloadsRunAtOnceEachInItsOwnRow) {

@@ -12,6 +12,7 @@
 #include <wx/apptrait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "browser/downloads/download_manager.h"
 #include "browser/input/message_hook.h"
 #include "downloads_test_support.h"
 #include "tests_in_main_loop.h"
@@ -77,6 +79,11 @@ int main(int argc, char** argv) {
     if (!MountAsAsked(mount, downloads)) return quorvel::testing::kMountRefused;
   }
 
+  // A try after a cut comes within moments rather than seconds; the stall limit stays the users'.
+  quorvel::TransferTimings timings;
+  timings.retry_pauses = {std::chrono::milliseconds(50), std::chrono::milliseconds(100),
+                          std::chrono::milliseconds(200)};
+  quorvel::DownloadManager::Instance().SetTimings(timings);
   const int result = quorvel::testing::RunAllTestsInMainLoop(argc, argv);
   if (own_home) {
     std::error_code ignored;

@@ -1,5 +1,7 @@
 #include "downloads_test_support.h"
 
+#include <fcntl.h>
+#include <glib.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@
 #include "browser/downloads/downloads_window.h"
 #include "tests/browser_gui/pane_window.h"
 #include "tests/browser_gui/run_until.h"
+#include "tests/support/temp_directory.h"
 
 namespace quorvel::testing {
 namespace {
@@ -63,21 +66,72 @@ std::string PatternBytes(std::size_t size) {
   return bytes;
 }
 
-test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount) {
+namespace {
+
+// Starts this program again on `filter` with `environment` set; its output comes through the pipe.
+pid_t StartSelf(const std::string& filter,
+                const std::vector<std::pair<std::string, std::string>>& environment, int& output_fd) {
   int output[2];
-  if (::pipe(output) != 0) return {};
+  if (::pipe2(output, O_CLOEXEC) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(output[1], 1);
     ::dup2(output[1], 2);
-    ::close(output[0]);
-    ::setenv(kTestMountVariable, mount.c_str(), 1);
+    for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
     const std::string filter_option = "--gtest_filter=" + filter;
     ::execl("/proc/self/exe", "downloads_gui_tests", filter_option.c_str(), "--gtest_also_run_disabled_tests",
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(output[1]);
+  output_fd = output[0];
+  return pid;
+}
+
+}  // namespace
+
+SelfRun::SelfRun(const std::string& filter,
+                 const std::vector<std::pair<std::string, std::string>>& environment) {
+  pid_ = StartSelf(filter, environment, fd_);
+}
+
+SelfRun::~SelfRun() {
+  Kill();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SelfRun::WaitForLine(const std::string& line, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (output_.find(line) == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{fd_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) return false;
+    char chunk[4096];
+    const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    output_.append(chunk, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void SelfRun::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount) {
+  return RunSelf(filter, {{kTestMountVariable, mount}});
+}
+
+test_support::ChildResult RunSelf(const std::string& filter,
+                                  const std::vector<std::pair<std::string, std::string>>& environment) {
+  int output[2] = {-1, -1};
+  const pid_t pid = StartSelf(filter, environment, output[0]);
+  if (pid < 0) return {};
   test_support::ChildResult result;
   // A child run that hangs (a dialog never answered, an engine that never reports the end) would
   // otherwise hold this program until ctest's limit.
@@ -177,10 +231,25 @@ std::string RowStatus(const Download& download) {
   return row ? ShownText(*row->StatusText()) : std::string();
 }
 
+std::string Sha256(const std::string& bytes) {
+  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                           bytes.size());
+  std::string text = sum;
+  g_free(sum);
+  return text;
+}
+
+std::string FileSha256(const std::string& path) {
+  std::string bytes;
+  if (!test_support::ReadWholeFile(path, bytes)) return "(no file at " + path + ")";
+  return Sha256(bytes);
+}
+
 void CloseDownloads() {
   DownloadManager& manager = DownloadManager::Instance();
   wxWindow* window = manager.Window();
   manager.SetDestinationAsker(nullptr);
+  manager.CancelAll(/*keep_own=*/false);
   DownloadsAllowClose(nullptr, /*may_refuse=*/false);
   // The toolkit deletes the window when it is next idle.
   RunUntil([&] { return wxTopLevelWindows.Find(window) == nullptr; }, 5000);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/downloads/download.h"
@@ -25,6 +28,10 @@ std::string FileBytes(const std::string& path);
 void EmptyFolder(const std::string& folder);
 // `size` bytes that differ from position to position, so a piece out of place shows.
 std::string PatternBytes(std::size_t size);
+// The SHA-256 of some bytes and of a file's, in hex, so that a file is checked byte for byte against
+// what was served.
+std::string Sha256(const std::string& bytes);
+std::string FileSha256(const std::string& path);
 
 // Sets the desktop's language as LANG and LANGUAGE give it (LC_ALL and LC_MESSAGES unset) and has the
 // program choose its texts' language from it, with the build's catalogs.
@@ -34,6 +41,26 @@ void SetLanguageEnvironment(const char* lang, const char* language);
 // `mount` over the download folder; the child's output comes back as its message. A child still
 // running after two minutes is killed (exit code -1, the message says so).
 test_support::ChildResult RunSelfWithMount(const std::string& filter, const std::string& mount);
+// The same with the given variables set in the child (a proxy, a server's address) and no mount.
+test_support::ChildResult RunSelf(const std::string& filter,
+                                  const std::vector<std::pair<std::string, std::string>>& environment);
+
+// A child run of this program, started, whose output is read as it comes.
+class SelfRun {
+ public:
+  SelfRun(const std::string& filter, const std::vector<std::pair<std::string, std::string>>& environment);
+  ~SelfRun();
+  // Reads the child's output until it holds `line` or `timeout_ms` passed.
+  bool WaitForLine(const std::string& line, int timeout_ms);
+  // Kills it (SIGKILL) and waits for its end.
+  void Kill();
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  std::string output_;
+};
 
 // An answer's head: 200, the headers given (each ending in CR LF), the length, and a close after it.
 std::string Head(const std::string& headers, std::size_t length);
@@ -56,8 +83,8 @@ std::string RowStatus(const Download& download);
 // Waits until the download the engine started last has ended, and returns it.
 Download* WaitForLastDownloadEnd(int timeout_ms = 20000);
 
-// Cancels whatever still runs and closes the downloads window, as closing the program does, and
-// waits until the window is gone.
+// Cancels every download, those the program would keep for the next start too, and closes the
+// downloads window, and waits until the window is gone.
 void CloseDownloads();
 
 }  // namespace quorvel::testing

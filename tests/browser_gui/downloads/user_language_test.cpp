@@ -33,13 +33,15 @@ TEST(UserLanguage, TheProgramsOwnTextsFollowTheDesktop) {
     const char* question;
     const char* refusal;  // before the address
   } cases[] = {
-      {"C.UTF-8", "zh_CN", "下载", "已保存为 ", "还有 1 个下载正在进行。要取消吗？", "不允许打开的地址："},
-      {"zh_TW.UTF-8", "", "下載", "已儲存為 ", "還有 1 個下載正在進行。要取消嗎？", "不允許開啟的位址："},
+      {"C.UTF-8", "zh_CN", "下载", "已保存为 ", "还有 1 个下载正在进行。要停止吗？下次启动时可以继续。",
+       "不允许打开的地址："},
+      {"zh_TW.UTF-8", "", "下載", "已儲存為 ", "還有 1 個下載正在進行。要停止嗎？下次啟動時可以繼續。",
+       "不允許開啟的位址："},
       // A language the program has no catalog for gives English, whatever the toolkit has.
-      {"C.UTF-8", "fr", "Downloads", "Saved as ", "A download is still running. Cancel it?",
-       "Address not allowed: "},
-      {"C", "zh_CN", "Downloads", "Saved as ", "A download is still running. Cancel it?",
-       "Address not allowed: "},
+      {"C.UTF-8", "fr", "Downloads", "Saved as ",
+       "A download is still running. Stop it? It can be resumed at the next start.", "Address not allowed: "},
+      {"C", "zh_CN", "Downloads", "Saved as ",
+       "A download is still running. Stop it? It can be resumed at the next start.", "Address not allowed: "},
   };
   const std::string folder = DownloadFolderPath();
   for (const auto& c : cases) {
