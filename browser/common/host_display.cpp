@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "browser/common/ascii_text.h"
@@ -105,6 +106,20 @@ std::pair<std::string_view, std::string_view> SplitPort(std::string_view host) {
   return {host.substr(0, colon), host.substr(colon)};
 }
 
+// Where the host (with its port) lies in an address: between "//" and the path, after a user; an
+// empty span when the address has none.
+std::pair<std::size_t, std::size_t> HostSpan(std::string_view address) {
+  const auto scheme_end = address.find("//");
+  if (scheme_end == std::string_view::npos) return {0, 0};
+  const std::size_t authority = scheme_end + 2;
+  std::size_t end = address.find_first_of("/?#", authority);
+  if (end == std::string_view::npos) end = address.size();
+  std::size_t start = authority;
+  if (const auto at = address.substr(authority, end - authority).rfind('@'); at != std::string_view::npos)
+    start += at + 1;
+  return {start, end};
+}
+
 }  // namespace
 
 std::string HostForDisplay(std::string_view host_and_port) {
@@ -136,19 +151,17 @@ std::string HostForDisplay(std::string_view host_and_port) {
   return shown.append(port);
 }
 
+std::string AddressHost(std::string_view address) {
+  const auto [start, end] = HostSpan(address);
+  return start == end ? std::string(address) : std::string(address.substr(start, end - start));
+}
+
 std::string AddressForDisplay(std::string_view address) {
-  const auto scheme_end = address.find("//");
-  if (scheme_end == std::string_view::npos) return std::string(address);
-  const std::size_t authority_start = scheme_end + 2;
-  std::size_t authority_end = address.find_first_of("/?#", authority_start);
-  if (authority_end == std::string_view::npos) authority_end = address.size();
-  std::size_t host_start = authority_start;
-  const std::string_view authority = address.substr(authority_start, authority_end - authority_start);
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) host_start += at + 1;
-  const std::string_view host = address.substr(host_start, authority_end - host_start);
-  return std::string(address.substr(0, host_start))
-      .append(HostForDisplay(host))
-      .append(address.substr(authority_end));
+  const auto [start, end] = HostSpan(address);
+  if (start == end) return std::string(address);
+  return std::string(address.substr(0, start))
+      .append(HostForDisplay(address.substr(start, end - start)))
+      .append(address.substr(end));
 }
 
 }  // namespace quorvel

@@ -15,6 +15,10 @@ namespace quorvel {
 // not decode. `host` may carry a port (":8080"); an IP address is shown as it is.
 std::string HostForDisplay(std::string_view host);
 
+// The host of an address, as a page's words or a download's row name it: the part between "//" and the
+// path, with its port and without a user; the whole address when it has no such part.
+std::string AddressHost(std::string_view address);
+
 // An address with its host shown as HostForDisplay shows it; the rest stays as it is.
 std::string AddressForDisplay(std::string_view address);
 

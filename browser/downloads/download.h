@@ -64,6 +64,8 @@ class Download {
   // Whether the user chose a destination, so that it has a row.
   bool Shown() const { return shown_; }
   const std::string& Name() const { return name_; }
+  // The address it comes from, once its answer was read (or from its record).
+  const std::string& Url() const { return url_; }
   const std::string& Destination() const { return destination_; }
   const std::string& PartPath() const { return part_; }
   std::uint64_t Received() const;

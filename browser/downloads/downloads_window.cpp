@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "browser/common/host_display.h"
 #include "browser/common/outside_text.h"
 #include "browser/common/translation.h"
 #include "browser/downloads/download.h"
@@ -34,6 +35,10 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
   name_ = new wxStaticText(this, wxID_ANY, OutsideLabel(download.Name()), wxDefaultPosition, wxDefaultSize,
                            wxST_ELLIPSIZE_MIDDLE);
   name_->SetFont(name_->GetFont().Bold());
+  // The site the file comes from, as the user knows its name (host_display.h).
+  source_ = new wxStaticText(this, wxID_ANY,
+                             OutsideLabel(FillIn(Translate("from %s"), {HostForDisplay(AddressHost(download.Url()))})),
+                             wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
   status_ =
       new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_MIDDLE);
   gauge_ = new wxGauge(this, wxID_ANY, kGaugeRange, wxDefaultPosition, FromDIP(wxSize(-1, 8)));
@@ -45,6 +50,7 @@ DownloadRow::DownloadRow(wxWindow* parent, Download& download) : wxPanel(parent)
 
   auto* texts = new wxBoxSizer(wxVERTICAL);
   texts->Add(name_, wxSizerFlags().Expand());
+  texts->Add(source_, wxSizerFlags().Expand());
   texts->Add(status_, wxSizerFlags().Expand().Border(wxTOP, FromDIP(2)));
   texts->Add(gauge_, wxSizerFlags().Expand().Border(wxTOP, FromDIP(4)));
   auto* row = new wxBoxSizer(wxHORIZONTAL);

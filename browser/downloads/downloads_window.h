@@ -33,8 +33,9 @@ class DownloadRow : public wxPanel {
   void UpdateFromDownload(bool sample_rate);
   Download& GetDownload() const { return download_; }
   wxString Status() const;
-  // The labels of its name and of how far it got, as tests read them.
+  // The labels of its name, of the site it comes from and of how far it got, as tests read them.
   wxStaticText* NameText() const { return name_; }
+  wxStaticText* SourceText() const { return source_; }
   wxStaticText* StatusText() const { return status_; }
   wxButton* Button() const { return button_; }
   wxButton* PauseButton() const { return pause_; }
@@ -49,6 +50,7 @@ class DownloadRow : public wxPanel {
   TransferRate rate_;
   std::uint64_t last_received_ = 0;
   wxStaticText* name_;
+  wxStaticText* source_;  // the site it comes from
   wxStaticText* status_;
   wxGauge* gauge_;
   wxButton* pause_;

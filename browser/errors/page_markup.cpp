@@ -89,15 +89,6 @@ std::string EscapeHtml(std::string_view text) {
   return escaped;
 }
 
-std::string AddressHost(std::string_view address) {
-  const auto scheme_end = address.find("//");
-  if (scheme_end == std::string_view::npos) return std::string(address);
-  std::string_view rest = address.substr(scheme_end + 2);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (const auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-  return rest.empty() ? std::string(address) : std::string(rest);
-}
-
 std::string FailurePageHtml(const FailurePageInput& input) {
   // The host in the user's own letters where browsers show them (host_display.h).
   const FailureWords words = DescribeFailure(input.page, HostForDisplay(AddressHost(input.address)));

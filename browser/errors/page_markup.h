@@ -33,10 +33,6 @@ struct FailurePageInput {
   std::string proceed_action;
 };
 
-// The host of an address for the page's words: the part between "//" and the path, without a user;
-// the whole address when it has no such part.
-std::string AddressHost(std::string_view address);
-
 // A whole page, needing nothing from the network: its style is inline and it runs no script. Its
 // buttons are forms, so Tab reaches them and Enter or Space presses them without any script of its own.
 std::string FailurePageHtml(const FailurePageInput& input);

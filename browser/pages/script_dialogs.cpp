@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
+#include "browser/common/host_display.h"
 #include "browser/common/outside_text.h"
-#include "browser/errors/page_markup.h"
 #include "browser/pages/leave_question.h"
 #include "browser/pages/page_state.h"
 
@@ -24,7 +24,7 @@ constexpr int kMessageWidth = 420;
 
 wxString PageHost(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
-  return wxString::FromUTF8(AddressHost(uri ? uri : ""));
+  return wxString::FromUTF8(HostForDisplay(AddressHost(uri ? uri : "")));
 }
 
 wxString TitleFor(WebKitScriptDialogType type, WebKitWebView* view) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/common/host_display.h"
 #include "browser/errors/page_markup.h"
 
 namespace quorvel {

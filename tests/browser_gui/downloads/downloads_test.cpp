@@ -111,12 +111,15 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
        test_support::Page("text/html",
                           "<html><body style='margin:0'><a href='/files/patch.rar' style='display:block;"
                           "width:100%;height:600px'>patch</a></body></html>")},
+      {"/chinese.bin", Whole(kOctetStream, kBody)},
   });
   PaneWindow window;
+  const std::string port = std::to_string(server.port());
   struct Case {
     std::string how;
     std::function<void()> start;
     std::string name;
+    std::string source = "from 127.0.0.1:";
   } cases[] = {
       {"an attachment with a GBK name, opened as an entry's address",
        [&] { window.Pane().NavigateTo(server.Url("/get?id=7")); }, kGbkNameOffered},
@@ -135,6 +138,10 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
       // The row shows the name as the server gave it: a `&` is no mark of an access key.
       {"a name with an ampersand", [&] { window.Pane().NavigateTo(server.Url("/cartoon")); },
        "Tom&Jerry.zip"},
+      // The row names the site as the user knows it: a Chinese host in Chinese, not in its ASCII form.
+      {"a file on a Chinese host",
+       [&] { window.Pane().NavigateTo("http://xn--fiq228c.localhost:" + port + "/chinese.bin"); }, "chinese.bin",
+       "from 中文.localhost:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -150,10 +157,11 @@ TEST_F(DownloadsTest, AnAttachmentAndAnOctetStreamAskInTheDownloadFolderAndSaveT
     ASSERT_GT(DownloadManager::Instance().Downloads().size(), downloads_before);
     const std::string path = folder_ + "/" + c.name;
     EXPECT_EQ(RowName(*download), c.name);
+    EXPECT_EQ(RowSource(*download), c.source + port);
     EXPECT_EQ(RowStatus(*download), "Saved as " + path);
     EXPECT_TRUE(FileBytes(path) == kBody) << "the saved file differs from what the server sent";
   }
-  std::vector<std::string> saved = {"Tom&Jerry.zip", "chunked.bin", "patch.rar", "until-close.bin",
+  std::vector<std::string> saved = {"Tom&Jerry.zip", "chinese.bin", "chunked.bin", "patch.rar", "until-close.bin",
                                     kGbkNameOffered};
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(FolderListing(folder_), saved);

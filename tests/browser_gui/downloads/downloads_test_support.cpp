@@ -226,6 +226,11 @@ std::string RowName(const Download& download) {
   return row ? ShownText(*row->NameText()) : std::string();
 }
 
+std::string RowSource(const Download& download) {
+  DownloadRow* row = RowOf(download);
+  return row ? ShownText(*row->SourceText()) : std::string();
+}
+
 std::string RowStatus(const Download& download) {
   DownloadRow* row = RowOf(download);
   return row ? ShownText(*row->StatusText()) : std::string();

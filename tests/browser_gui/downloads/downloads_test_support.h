@@ -80,6 +80,8 @@ test_support::ServerScript HeldAfter(const std::string& headers, const std::stri
 Download* LastDownload();
 std::string RowName(const Download& download);
 std::string RowStatus(const Download& download);
+// The site the row says the file comes from ("from HOST").
+std::string RowSource(const Download& download);
 // Waits until the download the engine started last has ended, and returns it.
 Download* WaitForLastDownloadEnd(int timeout_ms = 20000);
 
