@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TSiteEntry;
+
+// Where the records live. A list can hold hundreds of thousands of entries, each with a record that
+// lives until the window goes, so records are not allocated one by one: a thread cuts them in turn
+// from blocks of its own, each aligned to its size so that a record's block is found from the record's
+// address alone. Taking a record is a pointer increment, and a record takes its 104 bytes with no
+// allocator's header beside it. A block goes back to the system with its last record, except the block
+// being filled, which starts again from its first record: a reader whose records are released as they
+// come (a check of the list, a count) uses the same few bytes over and over.
+//
+// Records are taken and given back on one thread, as the window makes and releases them on its own;
+// a record given back on another thread ends the program with a message rather than corrupt a block.
+namespace quorvel::site_entry_blocks {
+
+inline constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+inline constexpr std::size_t kRecordSize = 104;  // sizeof(TSiteEntry), which is fixed
+
+// Records one block holds, after its header.
+std::size_t RecordsPerBlock();
+
+// Blocks of this thread's that hold records or are being filled.
+std::size_t BlocksInUse();
+
+// Records taken on this thread and not given back (a walk over the thread's blocks).
+std::size_t RecordsInUse();
+
+namespace detail {
+
+// The start of every block, before its records. A block is filled once, from its first record to its
+// last, while it is its thread's block being filled; then it holds all its records until they are
+// given back. Only the records given back are counted as they come: counting the records taken too
+// would put two more writes on every record.
+inline constexpr std::size_t kHeaderSize = 64;
+struct BlockHeader {
+  std::size_t given;    // records given back since the block was (last) started
+  const void* owner;    // the Filling of the thread that made it, which alone may change `given`
+  BlockHeader* older;   // the thread's block made before it, for counting
+  BlockHeader* newer;
+};
+
+// The thread's block being filled. Trivially destructible, so that a record released while the
+// thread ends (by another thread-local object's destructor) still finds it.
+struct Filling {
+  BlockHeader* block = nullptr;  // the block being filled, the newest of the thread's blocks
+  char* next = nullptr;          // its next record to hand out
+  char* end = nullptr;           // past its last record; `next` itself while a checker is told
+  char* last = nullptr;          // past its last record
+  const void* quick_owner = nullptr;  // `this` for quick returns, none while a checker is told
+  std::size_t blocks = 0;
+  bool announce = false;  // a memory checker is told of every record (Valgrind, AddressSanitizer)
+};
+extern constinit thread_local Filling filling;
+
+inline char* FirstRecord(BlockHeader* block) { return reinterpret_cast<char*>(block) + kHeaderSize; }
+
+inline BlockHeader* BlockOf(const TSiteEntry* record) {
+  return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uintptr_t>(record) & ~(kBlockSize - 1));
+}
+
+// The rare cases: a new block, a memory checker to tell, a record of another thread's, a block
+// emptied that is not being filled.
+TSiteEntry* TakeSlowly();
+void GiveSlowly(TSiteEntry* record) noexcept;
+
+}  // namespace detail
+
+// A record of unspecified content. Throws std::bad_alloc when no block can be had.
+inline TSiteEntry* Take() {
+  detail::Filling& filling = detail::filling;
+  if (filling.next == filling.end) [[unlikely]] return detail::TakeSlowly();
+  auto* record = reinterpret_cast<TSiteEntry*>(filling.next);
+  filling.next += kRecordSize;
+  return record;
+}
+
+// Gives back a record that Take() gave on this thread.
+inline void Give(TSiteEntry* record) noexcept {
+  detail::Filling& filling = detail::filling;
+  detail::BlockHeader* block = detail::BlockOf(record);
+  if (block != filling.block || block->owner != filling.quick_owner) [[unlikely]] {
+    detail::GiveSlowly(record);
+    return;
+  }
+  // A record of the block being filled: once all it handed out are back, it is filled again from
+  // its start, so a reader that releases each record as it comes uses the same few bytes over and over.
+  char* const first = detail::FirstRecord(block);
+  if (++block->given * kRecordSize == static_cast<std::size_t>(filling.next - first)) {
+    block->given = 0;
+    filling.next = first;
+  }
+}
+
+}  // namespace quorvel::site_entry_blocks
