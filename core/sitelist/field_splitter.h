@@ -51,8 +51,8 @@ namespace detail {
 bool SplitsACharacter(const char* text, const std::size_t* at, int count);
 }  // namespace detail
 
-// The four fields of an entry line, read from a plain line (TextLine::plain: no blank, NUL or quote,
-// at most 64 bytes, its "=" marked in `equals`, bit i for byte i) as Split(line, 4) reads them when
+// The four fields of an entry line, read from a plain line (PlainLine: no blank, NUL or quote, at
+// most 63 bytes, its "=" marked in `equals`, bit i for byte i) as Split(line, 4) reads them when
 // the line has three "=" or more, none of them the second byte of a double-byte character: the text
 // before the first, between the first and the second, the second and the third, and from the third
 // up to the fourth or the end. False, with `fields` unset, for any other line, which Split() reads.

@@ -34,7 +34,8 @@ bool LineReader::Fill() {
   }
 }
 
-TextLine LineReader::ReadOtherLine() {
+TextLine LineReader::ReadLine() {
+  ++line_number_;
   if (exhausted_) return {{}, true};
   // Set once a byte of this line has been consumed; its bytes so far are then in line_.
   bool assembling = false;

@@ -22,11 +22,14 @@ using ByteSource = std::function<ssize_t(char* buffer, std::size_t size)>;
 struct TextLine {
   std::string_view text;     // valid until the next ReadLine()
   bool end_of_text = false;  // the text was exhausted before this line had any byte
-  // Set for a line of at most 63 bytes without any byte up to 0x22 (no blank, NUL, CR or quote, and
-  // no "!"), as nearly every list line is: then `equals` marks its "=" (bit i for byte i), and at
-  // least 64 bytes after the line's end may be read (they belong to the reader).
-  bool plain = false;
-  uint64_t equals = 0;
+};
+
+// A line as nearly every list line is: at most 63 bytes, without any byte up to 0x22 (no blank, NUL,
+// CR or quote, nor "!"), and lying whole in the reader's buffer, so that at least 64 bytes after its
+// end may be read (they belong to the reader).
+struct PlainLine {
+  std::string_view text;  // valid until the next read
+  uint64_t equals = 0;    // its "=", bit i for byte i
 };
 
 // Splits the list text into lines, streaming it through a fixed-size buffer (only a line longer than the
@@ -45,23 +48,19 @@ class LineReader {
 
   explicit LineReader(ByteSource source, std::size_t buffer_size = kDefaultBufferSize);
 
-  [[gnu::always_inline]] TextLine ReadLine() {
-    ++line_number_;
-    return ReadPlainLine(next_, end_ - next_);
-  }
+  TextLine ReadLine();
 
-  // The number of the line the last ReadLine() gave, counted from 1.
+  // Reads the next line when it is plain, found by one look at each 16 bytes that marks its line end
+  // and its "=" at once, and returns true; returns false, having read nothing, for any other line,
+  // which ReadLine() reads. The same lines come either way.
+  bool ReadPlainLine(PlainLine& line);
+
+  // The number of the line read last, counted from 1.
   int LineNumber() const { return line_number_; }
 
  private:
   // Bytes after the buffer's text that a scan may read past a line's end.
   static constexpr std::size_t kReadAhead = 64;
-
-  // The line at `start` when it lies whole in the buffer and is plain (see TextLine), found by one
-  // look at each 16 bytes that marks its line end and its "=" at once; any other line is read by
-  // ReadOtherLine(). `available` counts the bytes of text from `start`.
-  TextLine ReadPlainLine(const char* start, std::ptrdiff_t available);
-  TextLine ReadOtherLine();
 
   // Reads the next chunk into the buffer; false when the source is exhausted.
   bool Fill();
@@ -80,9 +79,11 @@ class LineReader {
 
 namespace quorvel {
 
-[[gnu::always_inline]] inline TextLine LineReader::ReadPlainLine(const char* start, std::ptrdiff_t available) {
+[[gnu::always_inline]] inline bool LineReader::ReadPlainLine(PlainLine& line) {
 #if defined(__SSE2__)
-  if (available <= 0) return ReadOtherLine();
+  const char* const start = next_;
+  const std::ptrdiff_t available = end_ - start;
+  if (available <= 0) return false;
   // The bytes from `start` in pieces of 16, text or not (the buffer has 64 to spare): a fixed count
   // of moves costs less than a loop that stops at the line's end. Most list lines end within 48.
   uint64_t low = 0;
@@ -99,25 +100,25 @@ namespace quorvel {
   mark(32);
   if (low == 0) mark(48);
   const std::ptrdiff_t at = std::countr_zero(low);  // 64 when there is none
-  if (at < available) {
-    std::ptrdiff_t line_end = 0;
-    if (start[at] == '\n') {
-      line_end = at + 1;
-    } else if (start[at] == '\r' && at + 1 < available && start[at + 1] == '\n') {
-      line_end = at + 2;
-    }
-    if (line_end != 0) {
-      next_ = start + line_end;
-      return {{start, static_cast<std::size_t>(at)}, false, true, equals & ((uint64_t{1} << at) - 1)};
-    }
-  }
-#else
-  (void)start;
-  (void)available;
-#endif
   // A line longer than 63 bytes, one that goes on past the text read so far, or one with a blank, a
-  // quote, a NUL or a lone CR.
-  return ReadOtherLine();
+  // quote, a NUL or a lone CR is left for ReadLine().
+  if (at >= available) return false;
+  std::ptrdiff_t line_end = 0;
+  if (start[at] == '\n') {
+    line_end = at + 1;
+  } else if (start[at] == '\r' && at + 1 < available && start[at + 1] == '\n') {
+    line_end = at + 2;
+  } else {
+    return false;
+  }
+  next_ = start + line_end;
+  ++line_number_;
+  line = {{start, static_cast<std::size_t>(at)}, equals & ((uint64_t{1} << at) - 1)};
+  return true;
+#else
+  (void)line;
+  return false;
+#endif
 }
 
 }  // namespace quorvel

@@ -1,7 +1,9 @@
 #include "core/sitelist/site_entry_blocks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -97,18 +99,45 @@ void UnmapBlock(BlockHeader* block) {
   --filling.blocks;
 }
 
+// Fresh memory costs a page fault at its first touch, and on a virtual machine a fault costs several
+// microseconds: a list of a million entries takes 25,000 pages of records. So the pages of the block
+// being filled are made resident 64 KiB at a time, in one call each, as the filling reaches them
+// (which saves about a third of that time). The first 64 KiB of a thread's first block are left to
+// fault in as usual: a list of a few hundred entries touches only a page or two of them.
+constexpr std::size_t kWindow = 64 * 1024;
+
+// Sets `end` past the records that lie in the window of 64 KiB where the filling stands (the record
+// reaching past the window's end included), and makes the window's pages resident when `populate`.
+void OpenWindow(bool populate) {
+  const auto next = reinterpret_cast<std::uintptr_t>(filling.next);
+  const std::uintptr_t window_end = (next / kWindow + 1) * kWindow;
+  const std::size_t records = (window_end - next + kRecordSize - 1) / kRecordSize;
+  filling.end = std::min(filling.next + records * kRecordSize, filling.last);
+  if (!populate) return;
+  static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = next & ~(page - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(filling.end) + page - 1) & ~(page - 1);
+  // A system without the request (before Linux 5.14) refuses it, and the pages fault in as they are
+  // touched, as they would have.
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // The block being filled is full (or there is none yet): it starts again when all its records are
 // back, and otherwise keeps them while a new block is filled.
 void StartBlock() {
   if (filling.block == nullptr) {
     filling.announce = AnnounceRecords();
-    filling.quick_owner = filling.announce ? nullptr : &filling;
   }
-  if (filling.block == nullptr || filling.block->given != kRecordsPerBlock) filling.block = MapBlock();
+  const bool first = filling.block == nullptr;
+  if (first || filling.block->given != kRecordsPerBlock) filling.block = MapBlock();
   filling.block->given = 0;
   filling.next = FirstRecord(filling.block);
   filling.last = filling.next + kRecordBytes;
-  filling.end = filling.announce ? filling.next : filling.last;
+  if (filling.announce) {
+    filling.end = filling.next;
+  } else {
+    OpenWindow(/*populate=*/!first);
+  }
 }
 
 [[noreturn]] void Misuse(const TSiteEntry* record, const char* what) {
@@ -133,7 +162,11 @@ std::size_t RecordsInUse() {
 namespace detail {
 
 TSiteEntry* TakeSlowly() {
-  if (filling.next == filling.last) StartBlock();
+  if (filling.next == filling.last) {
+    StartBlock();
+  } else if (!filling.announce) {
+    OpenWindow(/*populate=*/true);
+  }
   auto* record = reinterpret_cast<TSiteEntry*>(filling.next);
   filling.next += kRecordSize;
   if (filling.announce) {
@@ -170,7 +203,11 @@ void GiveSlowly(TSiteEntry* record) noexcept {
   if (given == TakenFrom(block)) {
     block->given = 0;
     filling.next = FirstRecord(block);
-    if (filling.announce) filling.end = filling.next;
+    if (filling.announce) {
+      filling.end = filling.next;
+    } else {
+      OpenWindow(/*populate=*/false);  // its pages are resident from the first filling
+    }
   }
 }
 

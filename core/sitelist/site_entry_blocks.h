@@ -31,13 +31,14 @@ std::size_t RecordsInUse();
 
 namespace detail {
 
-// The start of every block, before its records. A block is filled once, from its first record to its
-// last, while it is its thread's block being filled; then it holds all its records until they are
-// given back. Only the records given back are counted as they come: counting the records taken too
-// would put two more writes on every record.
+// The start of every block, before its records. A block is filled from its first record to its last
+// while it is its thread's block being filled; then it holds all its records until they are given
+// back. What the block being filled has handed out is where its filling stands; only the records
+// given back out of turn are counted, so taking a record, and giving back the one taken last, write
+// nothing but where the filling stands.
 inline constexpr std::size_t kHeaderSize = 64;
 struct BlockHeader {
-  std::size_t given;    // records given back since the block was (last) started
+  std::size_t given;    // records given back out of turn since the block was (last) started
   const void* owner;    // the Filling of the thread that made it, which alone may change `given`
   BlockHeader* older;   // the thread's block made before it, for counting
   BlockHeader* newer;
@@ -50,7 +51,6 @@ struct Filling {
   char* next = nullptr;          // its next record to hand out
   char* end = nullptr;           // past its last record; `next` itself while a checker is told
   char* last = nullptr;          // past its last record
-  const void* quick_owner = nullptr;  // `this` for quick returns, none while a checker is told
   std::size_t blocks = 0;
   bool announce = false;  // a memory checker is told of every record (Valgrind, AddressSanitizer)
 };
@@ -62,8 +62,8 @@ inline BlockHeader* BlockOf(const TSiteEntry* record) {
   return reinterpret_cast<BlockHeader*>(reinterpret_cast<std::uintptr_t>(record) & ~(kBlockSize - 1));
 }
 
-// The rare cases: a new block, a memory checker to tell, a record of another thread's, a block
-// emptied that is not being filled.
+// The other cases: a new block, a memory checker to tell, a record given back out of turn (counted
+// in its block), a record of another thread's.
 TSiteEntry* TakeSlowly();
 void GiveSlowly(TSiteEntry* record) noexcept;
 
@@ -81,18 +81,14 @@ inline TSiteEntry* Take() {
 // Gives back a record that Take() gave on this thread.
 inline void Give(TSiteEntry* record) noexcept {
   detail::Filling& filling = detail::filling;
-  detail::BlockHeader* block = detail::BlockOf(record);
-  if (block != filling.block || block->owner != filling.quick_owner) [[unlikely]] {
-    detail::GiveSlowly(record);
+  // The record taken last comes back first when records are released as they come (a check of the
+  // list, a count): it is simply taken back, and the same few bytes serve every entry.
+  char* const bytes = reinterpret_cast<char*>(record);
+  if (bytes + kRecordSize == filling.next && filling.next != filling.end) [[likely]] {
+    filling.next = bytes;
     return;
   }
-  // A record of the block being filled: once all it handed out are back, it is filled again from
-  // its start, so a reader that releases each record as it comes uses the same few bytes over and over.
-  char* const first = detail::FirstRecord(block);
-  if (++block->given * kRecordSize == static_cast<std::size_t>(filling.next - first)) {
-    block->given = 0;
-    filling.next = first;
-  }
+  detail::GiveSlowly(record);
 }
 
 }  // namespace quorvel::site_entry_blocks

@@ -98,8 +98,8 @@ template <std::size_t N>
 }
 #endif
 
-// `fields` are the four entry fields of a plain line (TextLine::plain), which lies in the line
-// reader's buffer with bytes to spare after it.
+// `fields` are the four entry fields of a plain line (PlainLine), which lies in the line reader's
+// buffer with bytes to spare after it.
 [[gnu::always_inline]] inline ListEntry MakePlainEntry(int line, const std::string_view (&fields)[4]) {
 #if defined(__SSE2__)
   // Every byte of the record is written here, so it is taken as it is rather than zero-filled first.
@@ -133,31 +133,44 @@ ListEntry MakeEntry(int line, std::span<const Field> fields) {
   return entry;
 }
 
+// Any line but a plain entry line: the end of the list, a comment, a line of too few fields, or an
+// entry whose fields need the field rules in full. False at the end of the list.
+[[gnu::noinline]] bool ReadOtherLine(const TextLine& line, int number, FieldSplitter& splitter,
+                                     SiteListSink& sink) {
+  if (line.text.empty()) {
+    sink.OnEnd(number, line.end_of_text ? EndReason::EndOfFile : EndReason::EmptyLine);
+    return false;
+  }
+  if (line.text.front() == ';') {
+    sink.OnSkipped(number, SkipReason::Comment);
+    return true;
+  }
+  const std::span<const Field> fields = splitter.Split(line.text, kEntryFields);
+  if (fields.size() < kEntryFields) {
+    sink.OnSkipped(number, SkipReason::TooFewFields);
+    return true;
+  }
+  sink.OnEntry(MakeEntry(number, fields));
+  return true;
+}
+
 }  // namespace
 
 void ReadSiteLines(LineReader& lines, SiteListSink& sink) {
   FieldSplitter splitter;
   for (;;) {
+    // Nearly every line of a list is a plain entry line: it takes the short way.
+    if (PlainLine plain; lines.ReadPlainLine(plain)) {
+      if (std::string_view fields[kEntryFields]; !plain.text.empty() && plain.text.front() != ';' &&
+                                                 SplitPlainEntry(plain.text, plain.equals, fields)) {
+        sink.OnEntry(MakePlainEntry(lines.LineNumber(), fields));
+        continue;
+      }
+      if (!ReadOtherLine({plain.text, false}, lines.LineNumber(), splitter, sink)) return;
+      continue;
+    }
     const TextLine line = lines.ReadLine();
-    const int number = lines.LineNumber();
-    if (line.text.empty()) {
-      sink.OnEnd(number, line.end_of_text ? EndReason::EndOfFile : EndReason::EmptyLine);
-      return;
-    }
-    if (line.text.front() == ';') {
-      sink.OnSkipped(number, SkipReason::Comment);
-      continue;
-    }
-    if (std::string_view fields[kEntryFields]; line.plain && SplitPlainEntry(line.text, line.equals, fields)) {
-      sink.OnEntry(MakePlainEntry(number, fields));
-      continue;
-    }
-    const std::span<const Field> fields = splitter.Split(line.text, kEntryFields);
-    if (fields.size() < kEntryFields) {
-      sink.OnSkipped(number, SkipReason::TooFewFields);
-      continue;
-    }
-    sink.OnEntry(MakeEntry(number, fields));
+    if (!ReadOtherLine(line, lines.LineNumber(), splitter, sink)) return;
   }
 }
 
