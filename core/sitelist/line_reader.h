@@ -75,10 +75,7 @@ class LineReader {
   int line_number_ = 0;
 };
 
-}  // namespace quorvel
-
-namespace quorvel {
-
+// In the header, so that the reader's loop holds the line in registers rather than in memory.
 [[gnu::always_inline]] inline bool LineReader::ReadPlainLine(PlainLine& line) {
 #if defined(__SSE2__)
   const char* const start = next_;
@@ -99,9 +96,10 @@ namespace quorvel {
   mark(16);
   mark(32);
   if (low == 0) mark(48);
-  const std::ptrdiff_t at = std::countr_zero(low);  // 64 when there is none
   // A line longer than 63 bytes, one that goes on past the text read so far, or one with a blank, a
   // quote, a NUL or a lone CR is left for ReadLine().
+  if (low == 0) return false;
+  const std::ptrdiff_t at = std::countr_zero(low);
   if (at >= available) return false;
   std::ptrdiff_t line_end = 0;
   if (start[at] == '\n') {
