@@ -143,10 +143,11 @@ int main() {
   for (int run = 0; run < kRuns; ++run) {
     CountingSink sink;
     const auto reader_start = Clock::now();
-    quorvel::ReadSiteList(path, sink);
+    const bool found = quorvel::ReadSiteList(path, sink);
     reader_times.push_back(Seconds(Clock::now() - reader_start));
     if (sink.entries + sink.skipped != kLines) {
-      std::cerr << "the reader saw " << sink.entries + sink.skipped << " lines\n";
+      std::cerr << "run " << run << ": the reader saw " << sink.entries + sink.skipped << " lines"
+                << (found ? "" : " (no file)") << ", the end at line " << sink.end_line << "\n";
       return 1;
     }
 
