@@ -38,9 +38,9 @@ namespace detail {
 // nothing but where the filling stands.
 inline constexpr std::size_t kHeaderSize = 64;
 struct BlockHeader {
-  std::size_t given;    // records given back out of turn since the block was (last) started
-  const void* owner;    // the Filling of the thread that made it, which alone may change `given`
-  BlockHeader* older;   // the thread's block made before it, for counting
+  std::size_t given;   // records given back out of turn since the block was (last) started
+  const void* owner;   // the Filling of the thread that made it, which alone may change `given`
+  BlockHeader* older;  // the thread's block made before it, for counting
   BlockHeader* newer;
 };
 
