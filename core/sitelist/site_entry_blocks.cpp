@@ -10,6 +10,11 @@
 
 #include "core/sitelist/site_entry.h"
 
+// Linux's request since 5.14, for C libraries whose headers predate it.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 // Records cut from blocks are invisible to the memory checkers unless they are told: under Valgrind's
 // Memcheck each record is announced as a heap block of its own (so a lost record is reported with the
 // stack that made it, and a record read after its release is caught), under AddressSanitizer a
