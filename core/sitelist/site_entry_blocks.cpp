@@ -105,10 +105,11 @@ void UnmapBlock(BlockHeader* block) {
 }
 
 // Fresh memory costs a page fault at its first touch, and on a virtual machine a fault costs several
-// microseconds: a list of a million entries takes 25,000 pages of records. So the pages of the block
-// being filled are made resident 64 KiB at a time, in one call each, as the filling reaches them
-// (which saves about a third of that time). The first 64 KiB of a thread's first block are left to
-// fault in as usual: a list of a few hundred entries touches only a page or two of them.
+// microseconds: a list of a million entries takes 25,000 pages of records. So the pages of a block
+// are made resident 64 KiB at a time, in one call each, as the filling reaches them (which saves
+// about a third of that time), from the thread's second block on. The first block's pages fault in
+// as they are touched, so that no list takes more memory for its records than one allocated record by
+// record would: a list that needs a second block has saved more than 64 KiB (8 bytes a record) by then.
 constexpr std::size_t kWindow = 64 * 1024;
 
 // Sets `end` past the records that lie in the window of 64 KiB where the filling stands (the record
@@ -133,15 +134,19 @@ void StartBlock() {
   if (filling.block == nullptr) {
     filling.announce = AnnounceRecords();
   }
-  const bool first = filling.block == nullptr;
-  if (first || filling.block->given != kRecordsPerBlock) filling.block = MapBlock();
+  if (filling.block == nullptr) {
+    filling.block = MapBlock();
+  } else if (filling.block->given != kRecordsPerBlock) {
+    filling.block = MapBlock();
+    filling.populate = true;
+  }
   filling.block->given = 0;
   filling.next = FirstRecord(filling.block);
   filling.last = filling.next + kRecordBytes;
   if (filling.announce) {
     filling.end = filling.next;
   } else {
-    OpenWindow(/*populate=*/!first);
+    OpenWindow(filling.populate);
   }
 }
 
@@ -170,7 +175,7 @@ TSiteEntry* TakeSlowly() {
   if (filling.next == filling.last) {
     StartBlock();
   } else if (!filling.announce) {
-    OpenWindow(/*populate=*/true);
+    OpenWindow(filling.populate);
   }
   auto* record = reinterpret_cast<TSiteEntry*>(filling.next);
   filling.next += kRecordSize;

@@ -53,6 +53,7 @@ struct Filling {
   char* last = nullptr;          // past its last record
   std::size_t blocks = 0;
   bool announce = false;  // a memory checker is told of every record (Valgrind, AddressSanitizer)
+  bool populate = false;  // the block's pages are made resident ahead of the filling
 };
 extern constinit thread_local Filling filling;
 
