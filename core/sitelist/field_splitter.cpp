@@ -30,6 +30,15 @@ bool IsSecondByte(const char* start, const char* at) {
 
 }  // namespace
 
+bool detail::SplitsACharacter(const char* text, const std::size_t* at, int count) {
+  const char* start = text;
+  for (int i = 0; i < count; ++i) {
+    if (IsSecondByte(start, text + at[i])) return true;
+    start = text + at[i] + 1;
+  }
+  return false;
+}
+
 // Once per field: the storage grows only while lines hold more fields than any line before.
 inline Field& FieldSplitter::Append(std::string_view text) {
   if (count_ == capacity_) [[unlikely]] {

@@ -13,11 +13,11 @@ constexpr char kCtrlZ = 0x1A;
 }
 
 LineReader::LineReader(ByteSource source, std::size_t buffer_size)
-    : source_(std::move(source)), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
+    : source_(std::move(source)), buffer_((buffer_size == 0 ? 1 : buffer_size) + kReadAhead) {}
 
 bool LineReader::Fill() {
   for (;;) {
-    const ssize_t count = source_(buffer_.data(), buffer_.size());
+    const ssize_t count = source_(buffer_.data(), buffer_.size() - kReadAhead);
     if (count > 0) {
       next_ = buffer_.data();
       end_ = next_ + count;

@@ -13,4 +13,10 @@ namespace quorvel {
 // A field of any other form reads as 0.
 int32_t ReadNumber(std::string_view field);
 
+// The same, with the form nearly every category and access field has, one decimal digit, read here.
+inline int32_t ReadListNumber(std::string_view field) {
+  if (field.size() == 1 && static_cast<unsigned char>(field[0] - '0') < 10) return field[0] - '0';
+  return ReadNumber(field);
+}
+
 }  // namespace quorvel

@@ -118,6 +118,38 @@ TEST(FieldSplitterTest, RandomLinesSplitAsTheRulesSay) {
   }
 }
 
+// The short way for the lines nearly every list consists of (no blank, NUL or quote; at most 63
+// bytes) gives the first four fields Split() gives, and it is taken whenever no "=" follows a byte
+// from 0x80 up.
+TEST(FieldSplitterTest, PlainEntryLinesSplitAsTheRulesSay) {
+  std::mt19937 random(20261218);
+  const std::string bytes = "ab==\x81\xD6\xD0\x40\x7F\x80\xFF#";
+  FieldSplitter splitter;
+  int short_ways = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line(std::uniform_int_distribution<std::size_t>(0, 63)(random), 'a');
+    for (char& c : line) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+    uint64_t equals = 0;
+    bool after_high = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != '=') continue;
+      equals |= uint64_t{1} << i;
+      after_high = after_high || (i > 0 && static_cast<unsigned char>(line[i - 1]) >= 0x80);
+    }
+    const Texts expected = TextsOf(splitter.Split(line, 4));
+    std::string_view fields[4];
+    if (!SplitPlainEntry(line, equals, fields)) {
+      EXPECT_TRUE(expected.size() < 4 || after_high) << ::testing::PrintToString(line) << " took the long way";
+      continue;
+    }
+    ++short_ways;
+    EXPECT_EQ((Texts{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3])}),
+              expected)
+        << ::testing::PrintToString(line);
+  }
+  EXPECT_GT(short_ways, 1000);
+}
+
 TEST(FieldSplitterTest, MarksFieldsThatABlankAloneSeparated) {
   const struct {
     const char* line;

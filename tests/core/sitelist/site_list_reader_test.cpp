@@ -14,6 +14,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/gbk_text.h"
+#include "core/sitelist/site_entry_blocks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_directory.h"
 
@@ -82,6 +83,7 @@ std::string Entry(int line, const std::string& name, const std::string& url, int
 }
 
 const std::string kEof2 = "2 end: end of file";
+const std::string kEof3 = "3 end: end of file";
 
 std::vector<ListCase> ListCases() {
   const std::string forty(40, 'n');
@@ -161,6 +163,18 @@ std::vector<ListCase> ListCases() {
        "\"My \"\"Site\"\"\"=\"a.com/?q=1\"=1=0",
        {Entry(1, "My \"Site\"", "a.com/?q=1", 1, 0), kEof2}},
       {"an address with = splits unquoted", "s=a.com/?q=1=1=0", {Entry(1, "s", "a.com/?q", 1, 1), kEof2}},
+      // A "=" that is the second byte of a double-byte character separates nothing, also in a line
+      // with no blank or quote that lies whole in the buffer after another line, which is read
+      // another way: after one such byte (0x81) and after an odd run of them.
+      {"= as the second byte of the name's character",
+       ";\r\n\x81=x=0=0=1\r\n",
+       {"1 comment", "2 entry [\\x81=x] name [\\x81=x] url [0] 0 1", kEof3}},
+      {"= as the second byte of the address's third byte",
+       ";\na=\xD6\xD0\xCE=b=1=0\n",
+       {"1 comment", "2 entry [a] name [a] url [\\xD6\\xD0\\xCE=b] 1 0", kEof3}},
+      {"= after an even run of such bytes separates",
+       ";\r\n\xD6\xD0\xCE\xC4=u=1=0\r\n",
+       {"1 comment", "2 entry [\\xD6\\xD0\\xCE\\xC4] name [\\xD6\\xD0\\xCE\\xC4] url [u] 1 0", kEof3}},
   };
 }
 
@@ -201,6 +215,30 @@ TEST(SiteListReaderTest, NamesAndAddressesOfEveryLengthAreCutAtTheirLimits) {
   RecordingSink sink;
   ASSERT_TRUE(ReadSiteList(dir.Write("Website_sffb.txt", file), sink));
   EXPECT_EQ(sink.events, expected);
+}
+
+// Records come from blocks that a list of more entries than one holds fills in turn, and pages that
+// are made resident 64 KiB at a time: every record the sink keeps holds its own entry's texts and
+// numbers after the whole list is read, across every such boundary.
+TEST(SiteListReaderTest, EveryRecordKeptHoldsItsEntryAcrossBlocksOfRecords) {
+  const std::size_t count = site_entry_blocks::RecordsPerBlock() + 700;
+  const auto name = [](std::size_t i) { return "n" + std::to_string(i) + std::string(i % 40, 'x'); };
+  const auto url = [](std::size_t i) { return "u" + std::to_string(i) + std::string(i % 70, 'y') + ".example"; };
+  std::string file;
+  for (std::size_t i = 0; i < count; ++i) {
+    file += name(i) + "=" + url(i) + "=" + std::to_string(i % 3) + "=" + std::to_string(i % 5) + "\r\n";
+  }
+  const TempDirectory dir;
+  RecordingSink sink;
+  ASSERT_TRUE(ReadSiteList(dir.Write("Website_sffb.txt", file), sink));
+  ASSERT_EQ(sink.records.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TSiteEntry& record = *sink.records[i];
+    ASSERT_EQ(FieldText(record.Name), name(i).substr(0, 31)) << "record " << i;
+    ASSERT_EQ(FieldText(record.Url), url(i).substr(0, 63)) << "record " << i;
+    ASSERT_EQ(record.Category, static_cast<int32_t>(i % 3)) << "record " << i;
+    ASSERT_EQ(record.Access, static_cast<int32_t>(i % 5)) << "record " << i;
+  }
 }
 
 TEST(SiteListReaderTest, LfAndCrLfLineEndsReadTheSame) {
