@@ -19,6 +19,7 @@
 
 #include "browser/downloads/download_files.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_hash.h"
 #include "tests/support/loopback_http_server.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/range_file.h"
@@ -28,27 +29,15 @@ namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::FileSha256;
 using test_support::LoopbackHttpServer;
 using test_support::RangeFile;
 using test_support::ServerStep;
+using test_support::Sha256;
 using test_support::TempDirectory;
 using test_support::TryFault;
 using Fault = TryFault::Kind;
 using Problem = DownloadProblem::Kind;
-
-std::string Sha256(const std::string& bytes) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
-                                           bytes.size());
-  std::string text = sum;
-  g_free(sum);
-  return text;
-}
-
-std::string FileSha256(const std::string& path) {
-  std::string bytes;
-  if (!test_support::ReadWholeFile(path, bytes)) return "(no file at " + path + ")";
-  return Sha256(bytes);
-}
 
 // Bytes that differ from position to position, so that a piece out of place shows.
 std::string Pattern(std::size_t size) {

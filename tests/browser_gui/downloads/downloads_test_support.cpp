@@ -236,20 +236,6 @@ std::string RowStatus(const Download& download) {
   return row ? ShownText(*row->StatusText()) : std::string();
 }
 
-std::string Sha256(const std::string& bytes) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
-                                           bytes.size());
-  std::string text = sum;
-  g_free(sum);
-  return text;
-}
-
-std::string FileSha256(const std::string& path) {
-  std::string bytes;
-  if (!test_support::ReadWholeFile(path, bytes)) return "(no file at " + path + ")";
-  return Sha256(bytes);
-}
-
 void CloseDownloads() {
   DownloadManager& manager = DownloadManager::Instance();
   wxWindow* window = manager.Window();

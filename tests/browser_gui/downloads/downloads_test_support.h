@@ -11,6 +11,7 @@
 
 #include "browser/downloads/download.h"
 #include "tests/support/child_process.h"
+#include "tests/support/file_hash.h"
 #include "tests/support/server_script.h"
 
 namespace quorvel::testing {
@@ -28,10 +29,8 @@ std::string FileBytes(const std::string& path);
 void EmptyFolder(const std::string& folder);
 // `size` bytes that differ from position to position, so a piece out of place shows.
 std::string PatternBytes(std::size_t size);
-// The SHA-256 of some bytes and of a file's, in hex, so that a file is checked byte for byte against
-// what was served.
-std::string Sha256(const std::string& bytes);
-std::string FileSha256(const std::string& path);
+using test_support::FileSha256;
+using test_support::Sha256;
 
 // Sets the desktop's language as LANG and LANGUAGE give it (LC_ALL and LC_MESSAGES unset) and has the
 // program choose its texts' language from it, with the build's catalogs.
