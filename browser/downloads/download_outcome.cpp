@@ -1,20 +1,11 @@
 #include "browser/downloads/download_outcome.h"
 
 #include "browser/common/translation.h"
+#include "browser/downloads/download_problem.h"
 #include "browser/downloads/download_progress.h"
 
 namespace quorvel {
 namespace {
-
-// Line breaks and other control characters would break the one line; trailing full stops and
-// blanks would end it twice.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-  return text;
-}
 
 std::string Failed(const std::string& what, const std::string& detail) {
   const std::string reason = OneLine(detail);

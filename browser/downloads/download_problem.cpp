@@ -5,15 +5,6 @@
 namespace quorvel {
 namespace {
 
-// Line breaks and other control characters of a server's or a library's words would break the line.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 std::string WithWords(const std::string& what, const std::string& words) {
   const std::string said = OneLine(words);
   if (said.empty()) return what;
@@ -22,6 +13,14 @@ std::string WithWords(const std::string& what, const std::string& words) {
 }
 
 }  // namespace
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  return text;
+}
 
 std::string ProblemText(const DownloadProblem& problem) {
   using Kind = DownloadProblem::Kind;
