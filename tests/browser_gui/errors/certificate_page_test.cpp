@@ -44,9 +44,7 @@ TEST(CertificatePageTest, WarnsAndAsksNothingUntilTheUserContinuesInTwoStepsThen
   EXPECT_EQ(ElementText(view, "proceed"), "no proceed");
   const wxPoint advanced = ElementCentreOnScreen(view, "advanced");
 
-  LetThePressDelayPass();
-  PressWithKeyboard(window, "advanced");
-  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); })) << "Advanced did not show the details";
+  ASSERT_NO_FATAL_FAILURE(RevealWarningDetails(window));
   // The way past is not where "Advanced" was, nothing has the focus, and the site was asked nothing.
   EXPECT_EQ(ElementText(view, "advanced"), "no advanced");
   EXPECT_EQ(Evaluate(view, "String(document.activeElement === document.body)"), "true");
@@ -271,9 +269,7 @@ TEST(CertificatePageTest, ContinuesToASiteAtAnIpv6Address) {
   PaneWindow window;
   window.Pane().NavigateTo(site.Url("[::1]"));
   ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
-  LetThePressDelayPass();
-  PressWithKeyboard(window, "advanced");
-  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(PageOf(window)); }));
+  ASSERT_NO_FATAL_FAILURE(RevealWarningDetails(window));
   LetThePressDelayPass();
   PressWithKeyboard(window, "proceed");
   EXPECT_TRUE(window.WaitForTitle(kSelfSignedSiteTitle)) << window.Title();
@@ -357,9 +353,7 @@ TEST(CertificateUnderHsts, TheWarningForAHostTheEngineHoldsUnderHstsHasNoWayPast
     SCOPED_TRACE(address);
     window.Pane().NavigateTo(address);
     ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
-    LetThePressDelayPass();
-    PressWithKeyboard(window, "advanced");
-    ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); }));
+    ASSERT_NO_FATAL_FAILURE(RevealWarningDetails(window));
     LetThePressDelayPass();
     PressWithKeyboard(window, "proceed");
     ASSERT_TRUE(window.WaitForTitle(kSelfSignedSiteTitle)) << window.Title();
@@ -370,9 +364,7 @@ TEST(CertificateUnderHsts, TheWarningForAHostTheEngineHoldsUnderHstsHasNoWayPast
     SCOPED_TRACE(address);
     window.Pane().NavigateTo(address);
     ASSERT_TRUE(window.WaitForTitle(kWarningTitle)) << window.Title();
-    LetThePressDelayPass();
-    PressWithKeyboard(window, "advanced");
-    ASSERT_TRUE(RunUntil([&] { return WarningRevealed(view); }));
+    ASSERT_NO_FATAL_FAILURE(RevealWarningDetails(window));
     EXPECT_EQ(ElementText(view, "proceed"), "no proceed");
     EXPECT_NE(ElementText(view, "no-way-past"), "no no-way-past");
     EXPECT_EQ(window.Url(), address);

@@ -46,4 +46,10 @@ void PressWithKeyboard(PaneWindow& window, const std::string& id) {
   ASSERT_TRUE(Xdotool("key Return"));
 }
 
+void RevealWarningDetails(PaneWindow& window) {
+  LetThePressDelayPass();
+  PressWithKeyboard(window, "advanced");
+  ASSERT_TRUE(RunUntil([&] { return WarningRevealed(PageOf(window)); })) << "Advanced did not show the details";
+}
+
 }  // namespace quorvel::testing

@@ -25,4 +25,8 @@ void LetThePressDelayPass();
 // Tabs from the page's start to the button `id` and presses Enter on it.
 void PressWithKeyboard(PaneWindow& window, const std::string& id);
 
+// Once the press delay has passed, presses the warning's "Advanced" from the keyboard and waits for its
+// details to show.
+void RevealWarningDetails(PaneWindow& window);
+
 }  // namespace quorvel::testing
