@@ -1,13 +1,19 @@
 #include "browser/common/modal_dialogs.h"
 
 #include <gtk/gtk.h>
+#include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/toplevel.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 namespace {
+
+constexpr guint kBackInMainLoopCheckMs = 50;
 
 std::vector<GtkWindow*> ModalWindowsOnScreen() {
   std::vector<GtkWindow*> modal;
@@ -23,6 +29,28 @@ std::vector<GtkWindow*> ModalWindowsOnScreen() {
 }  // namespace
 
 bool ModalDialogOpen() { return !ModalWindowsOnScreen().empty(); }
+
+bool InMainLoopOnly() {
+  if (ModalDialogOpen()) return false;
+  const wxEventLoopBase* main_loop = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+  return !main_loop || wxEventLoopBase::GetActive() == main_loop;
+}
+
+void WhenBackInMainLoop(std::function<void()> then) {
+  if (InMainLoopOnly()) {
+    then();
+    return;
+  }
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kBackInMainLoopCheckMs,
+      [](gpointer data) -> gboolean {
+        if (!InMainLoopOnly()) return G_SOURCE_CONTINUE;
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(then)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
 
 void DismissModalDialogs() {
   // A GTK dialog ends its wait on a response, whoever runs it: the toolkit's save dialog reads every

@@ -58,11 +58,7 @@ wxWindow* DialogParent() {
 // Whether the code that waited in the dismissed dialogs, or for cancelled downloads, has returned to
 // the main loop: closing the window while a dialog's own loop or that wait still runs would delete the
 // window under that code, or start a second wait inside the first.
-bool BackInMainLoop() {
-  if (ModalDialogOpen() || DownloadManager::Instance().WaitingForCancels()) return false;
-  const wxEventLoopBase* main_loop = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
-  return !main_loop || wxEventLoopBase::GetActive() == main_loop;
-}
+bool BackInMainLoop() { return InMainLoopOnly() && !DownloadManager::Instance().WaitingForCancels(); }
 
 // Closes the window once the dialogs dismissed for its close are gone. A dialog that comes up
 // meanwhile (GTK's question over the save dialog) is dismissed as well.

@@ -11,6 +11,7 @@
 #include <wx/webview.h>
 
 #include "browser/common/browser_views.h"
+#include "browser/common/modal_dialogs.h"
 #include "browser/common/view_allowance.h"
 #include "browser/common/view_record.h"
 #include "browser/downloads/download_manager.h"
@@ -184,10 +185,17 @@ void BrowserWindow::OnDownloadStarted(void*, WebKitDownload* download, BrowserWi
 void BrowserWindow::OnDownloadFinished(WebKitDownload*, BrowserWindow* window) { window->CloseSoon(); }
 
 void BrowserWindow::CloseSoon() {
-  Destroy();
-  // The toolkit deletes the window when it is next idle; a hidden window gets no event that would
-  // bring that about.
-  wxWakeUpIdle();
+  // A question of the program's over the window (where a link of its page should go, where to save
+  // its file) may be up, with the code that asked it waiting in it: the window goes once that is over,
+  // out of sight meanwhile.
+  Hide();
+  WhenBackInMainLoop([window = wxWeakRef<BrowserWindow>(this)] {
+    if (!window || window->IsBeingDeleted()) return;
+    window->Destroy();
+    // The toolkit deletes the window when it is next idle; a hidden window gets no event that would
+    // bring that about.
+    wxWakeUpIdle();
+  });
 }
 
 void PrepareToolkitView(wxWebView& view, wxWindow* owner) {

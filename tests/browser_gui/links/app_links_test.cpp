@@ -14,6 +14,7 @@
 #include <wx/infobar.h>
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,11 +65,20 @@ constexpr char kLinks[] = R"html(<!DOCTYPE html>
 <button id="window" style="top: 250px" onclick="window.open(document.getElementById('magnet').href)">window</button>
 <iframe id="frame" style="top: 290px; height: 40px; border: 0"
   srcdoc="<body style='margin: 0'><a href='tencent://message/?uin=7' style='display: block; height: 40px'>frame</a></body>"></iframe>
-<button id="twice" style="top: 340px" onclick="location = 'tencent://message/?uin=1'; setTimeout(() => { location = 'mailto:twice@site.example'; document.title = 'Twice'; }, 50)">twice</button>
+<button id="twice" style="top: 340px" onclick="location = 'tencent://message/?uin=1'; setTimeout(() => { location = 'mailto:twice@site.example'; document.title = 'Twice'; }, 600)">twice</button>
 <button id="popup" style="top: 380px" onclick="window.open('/links.html', '', 'width=500,height=500')">popup</button>
+<button id="closing" style="top: 420px" onclick="window.open('/closing.html', '', 'width=500,height=500')">closing</button>
 <script>
 document.getElementById('thunder').href = 'thunder://' + btoa('AA' + location.origin + '/client.exe' + 'ZZ');
 </script>
+</body></html>)html";
+
+// A window's page whose contact link closes the window a moment after the click, as pop-ups do.
+constexpr char kClosing[] = R"html(<!DOCTYPE html>
+<html><head><title>Closing</title>
+<style>a { position: absolute; left: 20px; top: 10px; width: 240px; height: 30px; display: block; }</style>
+</head><body>
+<a id="tencent" href="tencent://message/?uin=5" onclick="setTimeout(() => window.close(), 300)">QQ</a>
 </body></html>)html";
 
 // Tries links with no click behind them: at once, and a moment later.
@@ -244,7 +254,8 @@ class Answerer {
   }
 
   Answer answer_;
-  wxDialog* seen_ = nullptr;
+  // The question answered last, while it exists: a new one may take the memory it had.
+  wxWeakRef<wxDialog> seen_;
   bool busy_ = false;
   guint timer_ = 0;
 };
@@ -257,6 +268,7 @@ class AppLinksTest : public ::testing::Test {
     server_ = new LoopbackHttpServer(LoopbackHttpServer::Routes{
         {"/links.html", test_support::Page("text/html; charset=utf-8", kLinks)},
         {"/scripted.html", test_support::Page("text/html; charset=utf-8", kScripted)},
+        {"/closing.html", test_support::Page("text/html; charset=utf-8", kClosing)},
         {"/client.exe",
          test_support::Page("application/octet-stream", std::string(kClient, sizeof kClient - 1))},
     });
@@ -376,6 +388,27 @@ TEST_F(AppLinksTest, ALinkInAWindowOfTheProgramsIsAskedAboutOverThatWindow) {
   RunUntil([] { return false; }, 200);
 }
 
+// The window's page closes it while the question over it is up: the window goes once the question is
+// answered, and the answer holds.
+TEST_F(AppLinksTest, AWindowItsPageClosesWhileAskedGoesOnceTheQuestionIsAnswered) {
+  ASSERT_TRUE(ClickElement(Pane(), "closing"));
+  BrowserWindow* popup = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (auto* window = dynamic_cast<BrowserWindow*>(top); window && window->IsShown()) popup = window;
+    }
+    return popup && TitleOf(popup->View()) == "Closing";
+  }));
+  const wxWeakRef<BrowserWindow> closing(popup);
+  const std::size_t handed_before = Handed().size();
+  Answerer answerer(Answer::kOpen);
+  ASSERT_TRUE(ClickElement(popup->View(), "tencent"));
+  ASSERT_TRUE(RunUntil([&] { return answerer.answered; }, 15000)) << "no question";
+  EXPECT_EQ(answerer.asked.front().parent, popup);
+  EXPECT_TRUE(WaitForHanded(handed_before + 1, "chat tencent://message/?uin=5"));
+  EXPECT_TRUE(RunUntil([&] { return !closing; })) << "the window its page closed stayed";
+}
+
 TEST_F(AppLinksTest, AThunderLinkWithoutItsApplicationDownloadsTheAddressItWrapsAsTheViewsDownload) {
   test_support::TempDirectory folder;
   std::string asked_name;
@@ -445,19 +478,20 @@ TEST_F(AppLinksTest, APagesOwnAttemptsAndASecondLinkForOneClickAskNothingAndOpen
   }
   EXPECT_EQ(Handed().size(), handed_before);
 
+  // The click's second link comes once its first question was answered (at once, by Escape), and
+  // still within the engine's gesture: only the click's share refuses it.
   window_->Pane().NavigateTo(server_->Url("/links.html"));
   ASSERT_TRUE(window_->WaitForTitle("Links"));
   commits_ = window_->committed.size();
-  Answerer answerer(Answer::kOpen);
+  Answerer answerer(Answer::kEscape);
   ASSERT_TRUE(ClickElement(Pane(), "twice"));
   ASSERT_TRUE(RunUntil([&] { return answerer.answered; }, 15000));
   ASSERT_EQ(answerer.asked.size(), 1u);
-  ASSERT_TRUE(WaitForHanded(handed_before + 1, "chat tencent://message/?uin=1"))
-      << "asked about " << answerer.asked.front().address;
+  EXPECT_EQ(answerer.asked.front().address, "tencent://message/?uin=1");
   ASSERT_TRUE(WaitForTitleOf(Pane(), "Twice"));
   RunUntil([] { return false; }, 1000);
   EXPECT_EQ(answerer.asked.size(), 1u) << "one click asked twice";
-  EXPECT_EQ(Handed().size(), handed_before + 1);
+  EXPECT_EQ(Handed().size(), handed_before);
   ExpectPageStayed("Twice");
 }
 
