@@ -21,20 +21,20 @@ PageAllowance::Action* PageAllowance::Current(std::int64_t now_ms) {
   return action_ ? &*action_ : nullptr;
 }
 
-bool PageAllowance::TakeNewWindow(bool engine_saw_gesture, std::int64_t now_ms) {
+bool PageAllowance::TakeShare(bool Action::*share, bool engine_saw_gesture, std::int64_t now_ms) {
   if (!engine_saw_gesture) return false;
   Action* action = Current(now_ms);
-  if (!action || !action->window_left) return false;
-  action->window_left = false;
+  if (!action || !(action->*share)) return false;
+  action->*share = false;
   return true;
 }
 
+bool PageAllowance::TakeNewWindow(bool engine_saw_gesture, std::int64_t now_ms) {
+  return TakeShare(&Action::window_left, engine_saw_gesture, now_ms);
+}
+
 bool PageAllowance::TakeApplicationLink(bool engine_saw_gesture, std::int64_t now_ms) {
-  if (!engine_saw_gesture) return false;
-  Action* action = Current(now_ms);
-  if (!action || !action->link_left) return false;
-  action->link_left = false;
-  return true;
+  return TakeShare(&Action::link_left, engine_saw_gesture, now_ms);
 }
 
 PageAllowance::DownloadVerdict PageAllowance::TakeDownload(std::int64_t now_ms) {

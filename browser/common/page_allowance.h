@@ -61,6 +61,8 @@ class PageAllowance {
   };
   // The user's latest action, while it may still be drawn on.
   Action* Current(std::int64_t now_ms);
+  // Uses up one share of it (a window, a link), with the engine's gesture behind the request.
+  bool TakeShare(bool Action::*share, bool engine_saw_gesture, std::int64_t now_ms);
 
   std::optional<Action> action_;
   bool download_of_its_own_ = true;
