@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,9 @@ namespace quorvel {
 // headers (schemes, types, parameters, charsets) are compared in, whatever the C library's locale.
 char AsciiLower(char c);
 std::string AsciiLower(std::string_view text);
+
+// The length of the scheme name at the very start of `text` ("name:", name being a letter followed by
+// letters, digits, "+", "-" or "."), the colon not counted; 0 when it starts with none.
+std::size_t SchemeLength(std::string_view text);
 
 }  // namespace quorvel

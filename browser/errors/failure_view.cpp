@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "browser/common/allowed_certificates.h"
+#include "browser/common/program_schemes.h"
 #include "browser/common/translation.h"
 #include "browser/common/view_allowance.h"
 #include "browser/common/view_history.h"
@@ -40,7 +42,7 @@ static_assert(G_TLS_CERTIFICATE_UNKNOWN_CA == 1 && G_TLS_CERTIFICATE_BAD_IDENTIT
               G_TLS_CERTIFICATE_REVOKED == 16 && G_TLS_CERTIFICATE_INSECURE == 32 &&
               G_TLS_CERTIFICATE_GENERIC_ERROR == 64);
 
-constexpr char kScheme[] = "quorvel-failure";
+constexpr const char* kScheme = kFailurePageScheme;
 
 // The document a dropped load is loaded again from: nothing to show, nothing that may load or run.
 constexpr char kEmptyPage[] =
@@ -300,7 +302,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!target || !g_str_has_prefix(target, kScheme) || target[sizeof kScheme - 1] != ':') return FALSE;
+  if (!target || !g_str_has_prefix(target, kScheme) || target[std::strlen(kScheme)] != ':') return FALSE;
   // The program's own address never loads; it is a button pressed, or nothing.
   webkit_policy_decision_ignore(decision);
   const ProgramPage* shown = state->pages.Shown();

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "browser/common/ascii_text.h"
+#include "browser/common/one_line.h"
+#include "browser/common/program_schemes.h"
 #include "browser/common/translation.h"
 
 namespace quorvel {
@@ -11,15 +13,6 @@ namespace {
 // What the engine shows or runs itself, and local files, which it decides about.
 constexpr std::array<std::string_view, 7> kEngineSchemes = {"http", "https",      "about", "data",
                                                             "blob", "javascript", "file"};
-// Every scheme of the program's own pages starts so (errors/failure_view.cpp).
-constexpr std::string_view kProgramSchemePrefix = "quorvel-";
-
-bool IsSchemeStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool IsSchemeCharacter(char c) {
-  return IsSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
 }  // namespace
 
 LinkOpener OpenerOfScheme(std::string_view scheme) {
@@ -31,13 +24,7 @@ LinkOpener OpenerOfScheme(std::string_view scheme) {
   return LinkOpener::kDesktop;
 }
 
-std::string LinkScheme(std::string_view link) {
-  if (link.empty() || !IsSchemeStart(link.front())) return {};
-  std::size_t colon = 1;
-  while (colon < link.size() && IsSchemeCharacter(link[colon])) ++colon;
-  if (colon == link.size() || link[colon] != ':') return {};
-  return AsciiLower(link.substr(0, colon));
-}
+std::string LinkScheme(std::string_view link) { return AsciiLower(link.substr(0, SchemeLength(link))); }
 
 AppLinkChoice ChooseAppLinkStep(std::string_view link, bool users_action, bool has_application) {
   AppLinkChoice choice;
@@ -92,7 +79,7 @@ std::string AppLinkNoticeText(const AppLinkChoice& choice) {
     case WrappedLink::Result::kNotWebAddress:
       return FillIn(Translate("This %s: link cannot be downloaded: the address in it, %s, is not an http or "
                               "https address."),
-                    {scheme, choice.wrapped.address});
+                    {scheme, OneLine(choice.wrapped.address)});
     case WrappedLink::Result::kNotWrapped:
     case WrappedLink::Result::kWebAddress:
       break;
@@ -101,7 +88,7 @@ std::string AppLinkNoticeText(const AppLinkChoice& choice) {
 }
 
 std::string LaunchFailedText(std::string_view application, std::string_view reason) {
-  return FillIn(Translate("%s could not be started: %s"), {application, reason});
+  return FillIn(Translate("%s could not be started: %s"), {application, OneLine(std::string(reason))});
 }
 
 }  // namespace quorvel

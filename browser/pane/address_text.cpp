@@ -7,13 +7,7 @@
 namespace quorvel {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsSchemeCharacter(char c) {
-  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-}
 
 // The address as the engine's URL parser reads it: control characters and blanks at the start
 // dropped, tabs and line breaks removed wherever they are.
@@ -41,11 +35,8 @@ bool StartsWithPort(std::string_view rest) {
 // in lower case. A name followed by a port is a host ("localhost:8080", "www.site.example:81/x"):
 // the list writes web addresses without a scheme, and such an entry means the web server there.
 std::string SchemeOf(std::string_view text) {
-  if (text.empty() || !IsAsciiLetter(text.front())) return {};
-  std::size_t colon = 1;
-  while (colon < text.size() && IsSchemeCharacter(text[colon])) ++colon;
-  if (colon == text.size() || text[colon] != ':') return {};
-  if (StartsWithPort(text.substr(colon + 1))) return {};
+  const std::size_t colon = SchemeLength(text);
+  if (colon == 0 || StartsWithPort(text.substr(colon + 1))) return {};
   return AsciiLower(text.substr(0, colon));
 }
 
