@@ -14,14 +14,6 @@ std::string WithWords(const std::string& what, const std::string& words) {
 
 }  // namespace
 
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 std::string ProblemText(const DownloadProblem& problem) {
   using Kind = DownloadProblem::Kind;
   const std::string first = OneLine(problem.first), second = OneLine(problem.second);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "browser/common/one_line.h"
+
 namespace quorvel {
 
 // Why one of the program's own transfers retries, stops, starts over or is left to the engine, with the
@@ -43,10 +45,6 @@ struct DownloadProblem {
 
   bool operator==(const DownloadProblem&) const = default;
 };
-
-// Outside words (a server's, a library's, the system's) for one line of a row: line breaks and other
-// control characters become blanks, and trailing full stops and blanks go, so it does not end twice.
-std::string OneLine(std::string text);
 
 // The problem in the user's language, one clause without a full stop: "the server closed the
 // connection (Connection reset by peer)".

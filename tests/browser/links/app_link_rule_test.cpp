@@ -121,7 +121,12 @@ TEST(AppLinkTexts, NameTheApplicationTheSchemeAndWhyALinkWasRefused) {
   EXPECT_EQ(AppLinkNoticeText(ChooseAppLinkStep(kThunderFtp, true, false)),
             "This thunder: link cannot be downloaded: the address in it, ftp://dl.example/client.exe, is not "
             "an http or https address.");
+  // Outside words stay on the bar's one line.
+  EXPECT_EQ(AppLinkNoticeText(ChooseAppLinkStep("thunder://QUFmdHA6Ly9kbC5leGFtcGxlL2EKYlpa", true, false)),
+            "This thunder: link cannot be downloaded: the address in it, ftp://dl.example/a b, is not an http or "
+            "https address.");
   EXPECT_EQ(LaunchFailedText("QQ", "No such file"), "QQ could not be started: No such file");
+  EXPECT_EQ(LaunchFailedText("QQ", "Failed to execute\nchild process."), "QQ could not be started: Failed to execute child process");
 }
 
 }  // namespace
