@@ -13,8 +13,7 @@ namespace quorvel {
 struct FailureState;     // errors/failure_view.cpp
 struct PageState;        // pages/page_state.h
 struct PageInput;        // input/page_input.cpp
-struct DownloadsNotice;  // downloads/blocked_downloads_notice.cpp
-struct AppLinks;         // links/app_links.cpp
+struct PageBar;          // common/page_bar.cpp
 
 // How a part ends. The part's own file gives it when it makes the part (NewPart): common never sees a
 // part's type complete, and its library needs nothing from the folders above it.
@@ -49,8 +48,7 @@ ViewPart<T> NewPart() {
 // two can reach a part that is gone.
 //
 // The members end in the reverse of their order here, each before what it reads: the page watch first,
-// then the failure pages it asks, then the links' bar, the downloads notice and the input, and the allowance
-// last.
+// then the failure pages it asks, then the bar above the page and the input, and the allowance last.
 struct ViewRecord {
   ViewRecord();
   ~ViewRecord();
@@ -59,8 +57,7 @@ struct ViewRecord {
 
   PageAllowance allowance;  // view_allowance.h
   ViewPart<PageInput> input;
-  ViewPart<DownloadsNotice> notice;
-  ViewPart<AppLinks> links;
+  ViewPart<PageBar> bar;
   ViewPart<FailureState> failure;
   ViewPart<PageState> page;
 };

@@ -97,12 +97,11 @@ Closing WhatIsClosing(const DownloadManager& manager) {
 
 }  // namespace
 
-void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host) {
+void PrepareViewForDownloads(WebKitWebView* view) {
   // The toolkit's own policy handler is gone from the pane's view (windows/new_window.cpp); this one decides
   // answers and leaves navigations and new windows to the engine.
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
   DownloadManager::Instance().Watch(webkit_web_view_get_context(view));
-  SetNoticeHost(view, page_host);
 }
 
 bool DownloadsAllowClose(wxWindow* parent, bool may_refuse) {

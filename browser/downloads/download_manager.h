@@ -24,10 +24,10 @@ class DownloadsWindow;
 // Makes every answer the view cannot show a download, and every download of the view's engine (of
 // each view sharing its context, the related views of windows it opens among them) follow the
 // program's rules: asked first, shown while it runs, saved only whole, and one for each click or key
-// of the user's (common/page_allowance.h), the rest refused with a notice above `page_host`, the
-// window that shows the page. The answers a view turns into downloads are decided per view: call this
-// once for each view, also for views the pane's pages open.
-void PrepareViewForDownloads(WebKitWebView* view, wxWindow* page_host);
+// of the user's (common/page_allowance.h), the rest refused with a notice in the bar above the page
+// (common/page_bar.h). The answers a view turns into downloads are decided per view: call this once
+// for each view, also for views the pane's pages open.
+void PrepareViewForDownloads(WebKitWebView* view);
 
 // Whether a window that ends the program may close. With downloads running, asks the user whether to
 // cancel them, and "no" keeps it open; when it may close, every download still running is cancelled

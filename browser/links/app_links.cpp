@@ -6,7 +6,6 @@
 #include <wx/infobar.h>
 #include <wx/intl.h>
 #include <wx/toplevel.h>
-#include <wx/weakref.h>
 
 #include <memory>
 #include <string>
@@ -14,35 +13,17 @@
 #include "browser/common/page_bar.h"
 #include "browser/common/translation.h"
 #include "browser/common/view_allowance.h"
-#include "browser/common/view_record.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/links/app_link_question.h"
 #include "browser/links/app_link_rule.h"
 
 namespace quorvel {
-
-// Where a view's bar about links goes, and the bar once made; a part of the view's record.
-struct AppLinks {
-  wxWeakRef<wxWindow> host;
-  wxWeakRef<wxInfoBar> bar;
-};
-
 namespace {
 
 // A question posted or on screen: links followed meanwhile ask nothing.
 bool asking = false;
 
-AppLinks* LinksOf(WebKitWebView* view) {
-  ViewRecord* record = RecordOf(view);
-  return record ? record->links.get() : nullptr;
-}
-
-void ShowBar(WebKitWebView* view, const std::string& text) {
-  AppLinks* links = LinksOf(view);
-  if (!links || !links->host || links->host->IsBeingDeleted()) return;
-  if (!links->bar) links->bar = AddBarAbovePage(*links->host);
-  if (links->bar) links->bar->ShowMessage(wxString::FromUTF8(text), wxICON_INFORMATION);
-}
+void ShowBar(WebKitWebView* view, const std::string& text) { ShowPageMessage(view, wxString::FromUTF8(text)); }
 
 // What a link the user followed leads to, carried from the engine's signal to the main loop.
 struct LinkToAsk {
@@ -84,9 +65,8 @@ void Launch(WebKitWebView* view, GAppInfo* application, const std::string& link,
 }
 
 wxWindow* QuestionParent(WebKitWebView* view) {
-  AppLinks* links = LinksOf(view);
-  if (!links || !links->host || links->host->IsBeingDeleted()) return nullptr;
-  return wxGetTopLevelParent(links->host);
+  wxWindow* host = PageHostOf(view);
+  return host ? wxGetTopLevelParent(host) : nullptr;
 }
 
 void Ask(LinkToAsk& ask, WebKitWebView* view) {
@@ -173,10 +153,7 @@ gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, Web
 
 }  // namespace
 
-void FollowApplicationLinks(WebKitWebView* view, wxWindow* page_host) {
-  AppLinks* links = StartPart(view, &ViewRecord::links);
-  if (!links) return;
-  links->host = page_host;
+void FollowApplicationLinks(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), nullptr);
 }
 
@@ -185,9 +162,6 @@ bool TakeApplicationLinkForNewWindow(WebKitWebView* opener, WebKitNavigationActi
   return FollowLink(opener, link, webkit_navigation_action_is_user_gesture(action));
 }
 
-wxInfoBar* ApplicationLinkBar(WebKitWebView* view) {
-  AppLinks* links = LinksOf(view);
-  return links ? links->bar.get() : nullptr;
-}
+wxInfoBar* ApplicationLinkBar(WebKitWebView* view) { return PageBarOf(view); }
 
 }  // namespace quorvel

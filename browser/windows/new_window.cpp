@@ -12,6 +12,7 @@
 
 #include "browser/common/browser_views.h"
 #include "browser/common/modal_dialogs.h"
+#include "browser/common/page_bar.h"
 #include "browser/common/view_allowance.h"
 #include "browser/common/view_record.h"
 #include "browser/downloads/download_manager.h"
@@ -66,10 +67,11 @@ void AnswerCreate(WebKitWebView* view, wxWindow* owner) {
 void PrepareBrowserView(WebKitWebView* view, wxWindow* input_host, GtkWidget* hook_widget, wxWindow* owner) {
   // Where every part below keeps its state (view_record.h).
   MakeViewRecord(view);
+  GiveViewAPageBar(view, input_host);
   FollowPagesForAllowance(view);
   AnswerCreate(view, owner);
-  PrepareViewForDownloads(view, input_host);
-  FollowApplicationLinks(view, input_host);
+  PrepareViewForDownloads(view);
+  FollowApplicationLinks(view);
   ShowFailurePages(view);
   WatchPage(view, input_host);
   AttachPageInput(view, input_host);

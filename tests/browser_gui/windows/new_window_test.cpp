@@ -277,8 +277,8 @@ TEST_F(NewWindowTest, ClosedWindowsViewTakesItsRecordWithIt) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(LiveViewRecordsForTesting(), before + 1);
   // A browser window's view has every part a view can have.
-  EXPECT_TRUE(record->input && record->notice && record->links && record->failure && record->page);
-  EXPECT_EQ(LiveViewPartsForTesting(), parts_before + 5);
+  EXPECT_TRUE(record->input && record->bar && record->failure && record->page);
+  EXPECT_EQ(LiveViewPartsForTesting(), parts_before + 4);
   ASSERT_TRUE(ClickElement(window->View(), "close"));
   EXPECT_TRUE(RunUntil([&] { return LiveViewRecordsForTesting() == before; }))
       << LiveViewRecordsForTesting() - before << " record(s) outlived their views";
