@@ -63,7 +63,13 @@ function fetchFile() {
   frame.src = '/file.bin';
   document.body.appendChild(frame);
 }
-document.getElementById('press').addEventListener('mousedown', e => fetch('/press-' + e.button));
+// The left press says how many right presses came before it: one request, so no order of requests
+// can hide a right press that reached the page.
+let rights = 0;
+document.getElementById('press').addEventListener('mousedown', e => {
+  if (e.button == 2) ++rights;
+  if (e.button == 0) fetch('/press-0-after-' + rights);
+});
 addEventListener('contextmenu', e => e.preventDefault());
 addEventListener('beforeunload', e => { e.preventDefault(); e.returnValue = ''; });
 addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => fetch('/ready'))));
@@ -76,7 +82,7 @@ echo ok > "$work/ok.txt"
 head -c 65536 /dev/urandom > "$work/file.bin"
 routes=(/sf_html/Website_sffb.txt="$work/list.txt" /page.html="$work/page.html" /keys.html="$work/keys.html"
   /second.html="$work/second.html" /opened.html="$work/opened.html" /file.bin="@attachment:$work/file.bin"
-  /ready="$work/ok.txt" /alerted="$work/ok.txt" /press-0="$work/ok.txt" /press-2="$work/ok.txt")
+  /ready="$work/ok.txt" /alerted="$work/ok.txt" /press-0-after-0="$work/ok.txt" /press-0-after-1="$work/ok.txt")
 "$serve" "$port" "${routes[@]}" > "$work/served" &
 server_pid=$!
 wait_until 10 served listening || fail "the page server did not start"
@@ -119,8 +125,9 @@ echo "ok: the lists: the second tab's entry opens with a double click, the first
 # 3. The right click is withheld from the page; the left click after it arrives.
 click_at $((main_x + 150)) $((main_y + 120)) right
 click_at $((main_x + 150)) $((main_y + 120)) left
-wait_until 30 served /press-0 || fail "the left click did not reach the page"
-! served /press-2 || fail "the right click reached the page"
+left_press_served() { served /press-0-after-0 || served /press-0-after-1; }
+wait_until 30 left_press_served || fail "the left click did not reach the page"
+served /press-0-after-0 || fail "the right click reached the page"
 echo "ok: the right click is withheld, the left click reaches the page"
 
 # 4. A click's window.open opens one window of the program's own.
