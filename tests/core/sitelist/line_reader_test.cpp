@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -54,6 +55,31 @@ Lines ReadAll(LineReader& reader) {
   }
 }
 
+// The same, taking each line as the list reader does: as a plain line where the reader can (its "="
+// marked), else as any line.
+Lines ReadAllPlainFirst(LineReader& reader) {
+  Lines lines;
+  for (;;) {
+    PlainLine plain;
+    if (reader.ReadPlainLine(plain)) {
+      std::uint64_t equals = 0;
+      for (std::size_t i = 0; i < plain.text.size(); ++i) {
+        if (plain.text[i] == '=') equals |= std::uint64_t{1} << i;
+      }
+      EXPECT_EQ(plain.equals, equals) << ::testing::PrintToString(std::string(plain.text));
+      lines.texts.emplace_back(plain.text);
+      continue;
+    }
+    const TextLine line = reader.ReadLine();
+    if (line.end_of_text) {
+      EXPECT_TRUE(line.text.empty());
+      lines.end_line = reader.LineNumber();
+      return lines;
+    }
+    lines.texts.emplace_back(line.text);
+  }
+}
+
 struct LineCase {
   const char* rule;
   std::string input;
@@ -81,12 +107,21 @@ const LineCase kLineCases[] = {
     {"CR before Ctrl-Z is still removed", "ab\r\x1A", {{"ab"}, 2}},
     {"NUL belongs to the line", "\0a\0\nb"s, {{"\0a\0"s, "b"}, 3}},
     {"other control bytes belong to the line", "\t\x01\x7F\xFF\n", {{"\t\x01\x7F\xFF"}, 2}},
+    // Lines about as long as the longest plain line (63 bytes), and lines ending at the text's end.
+    {"a line of 63 bytes", std::string(30, 'a') + "=" + std::string(32, 'b') + "\nc",
+     {{std::string(30, 'a') + "=" + std::string(32, 'b'), "c"}, 3}},
+    {"a line of 64 bytes", std::string(64, 'a') + "\n=", {{std::string(64, 'a'), "="}, 3}},
+    {"a line ending at the text's end", "a=b=c=1=0", {{"a=b=c=1=0"}, 2}},
+    {"a line ending at the text's end with CR", "a=b\r", {{"a=b"}, 2}},
+    {"Ctrl-Z right after a line", "a=b\n\x1A" "c=d\n", {{"a=b"}, 2}},
 };
 
 TEST(LineReaderTest, ReadsLinesByTheLineRules) {
   for (const LineCase& c : kLineCases) {
     LineReader reader(SourceOf(c.input));
     EXPECT_EQ(ReadAll(reader), c.expected) << c.rule;
+    LineReader plain_first(SourceOf(c.input));
+    EXPECT_EQ(ReadAllPlainFirst(plain_first), c.expected) << c.rule << ", plain lines first";
   }
 }
 
@@ -98,6 +133,9 @@ TEST(LineReaderTest, PiecesAndSmallBuffersReadTheSame) {
       EXPECT_EQ(ReadAll(one_byte_reads), c.expected) << c.rule << ", buffer " << buffer_size;
       LineReader three_byte_reads(SourceOf(c.input, 3), buffer_size);
       EXPECT_EQ(ReadAll(three_byte_reads), c.expected) << c.rule << ", buffer " << buffer_size;
+      LineReader plain_first(SourceOf(c.input, 3), buffer_size);
+      EXPECT_EQ(ReadAllPlainFirst(plain_first), c.expected)
+          << c.rule << ", buffer " << buffer_size << ", plain lines first";
     }
   }
 }
@@ -112,14 +150,21 @@ Lines ModelLines(const std::string& text) {
 TEST(LineReaderTest, RandomTextsReadAsTheRulesSay) {
   std::mt19937 random(20240611);
   const std::string bytes = "ab\r\n\x1A\0\xD6 "s;
+  // Plain lines come with few breaking bytes: a second alphabet of mostly letters and "=".
+  const std::string plain_bytes = "abcdefgh==\n"s;
   for (int round = 0; round < 5000; ++round) {
-    std::string text(std::uniform_int_distribution<std::size_t>(0, 90)(random), 'a');
-    for (char& c : text) c = bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random)];
+    const std::string& alphabet = round % 2 == 0 ? bytes : plain_bytes;
+    std::string text(std::uniform_int_distribution<std::size_t>(0, 150)(random), 'a');
+    for (char& c : text) c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
     const auto chunk = std::uniform_int_distribution<std::size_t>(1, 40)(random);
-    const auto buffer_size = std::uniform_int_distribution<std::size_t>(1, 64)(random);
+    const auto buffer_size = std::uniform_int_distribution<std::size_t>(1, 130)(random);
     LineReader reader(SourceOf(text, chunk), buffer_size);
     ASSERT_EQ(ReadAll(reader), ModelLines(text))
         << ::testing::PrintToString(text) << ", chunks of " << chunk << ", buffer " << buffer_size;
+    LineReader plain_first(SourceOf(text, chunk), buffer_size);
+    ASSERT_EQ(ReadAllPlainFirst(plain_first), ModelLines(text))
+        << ::testing::PrintToString(text) << ", chunks of " << chunk << ", buffer " << buffer_size
+        << ", plain lines first";
   }
 }
 
