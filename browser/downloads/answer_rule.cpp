@@ -27,13 +27,22 @@ bool IsRedirect(int status) {
 
 bool IsMomentary(int status) { return status == 408 || status == 429 || (status >= 500 && status <= 599); }
 
+// The clauses that name what differs from the answer known ("length 20", "type text/html").
+std::string LengthClause(const std::optional<std::uint64_t>& length) {
+  return "length " + (length ? std::to_string(*length) : std::string("unknown"));
+}
+
+std::optional<std::string> TypeDifference(const std::string& known, const AnswerHead& head) {
+  if (MediaType(head.content_type) == MediaType(known)) return std::nullopt;
+  return "type " + (head.content_type.empty() ? std::string("none") : MediaType(head.content_type));
+}
+
 // What differs between the engine's answer and this one, or nothing.
 std::optional<std::string> Difference(const EngineAnswer& engine, const AnswerHead& head,
                                       const std::optional<std::uint64_t>& length) {
   if (head.status != engine.status) return "status " + std::to_string(head.status);
-  if (length != engine.length) return "length " + (length ? std::to_string(*length) : std::string("unknown"));
-  if (MediaType(head.content_type) != MediaType(engine.content_type))
-    return "type " + (head.content_type.empty() ? std::string("none") : MediaType(head.content_type));
+  if (length != engine.length) return LengthClause(length);
+  if (auto type = TypeDifference(engine.content_type, head)) return type;
   if (Coded(engine.content_encoding) || Coded(head.content_encoding)) return "coding";
   return std::nullopt;
 }
@@ -104,6 +113,14 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
     if (verdict.validator.empty()) verdict.validator = asked.validator;
     starts_at = asked.offset;
   } else {
+    if (!first) {
+      // A whole answer in the file's place must be the file: a server that sends a sign-in page, or an
+      // error page, instead would have it replace what arrived.
+      if (auto type = TypeDifference(asked.type, head)) return Stop(Problem::kAnswerDiffers, *type);
+      if (asked.total && length != asked.total && !asked.validator.empty() &&
+          ValidatorOf(head) == asked.validator)
+        return Stop(Problem::kAnswerDiffers, LengthClause(length));
+    }
     verdict.total = length;
     verdict.end = length;
     if (asked.offset > 0) {

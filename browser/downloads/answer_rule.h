@@ -24,6 +24,7 @@ struct AnswerQuestion {
   std::optional<EngineAnswer> engine;     // set for the first request, which repeats the engine's
   std::optional<std::uint64_t> total;     // the file's whole length as known so far
   std::string validator;                  // what the request's If-Range carried; empty when it had none
+  std::string type;                       // the Content-Type of the answer accepted first (a later one's must match)
   std::uint64_t free_space = UINT64_MAX;  // bytes free on the temporary file's disk
 };
 
@@ -46,9 +47,11 @@ struct AnswerVerdict {
 };
 
 // Judges an answer's head before a byte of its body is written: a 206 must continue the file at the
-// byte asked for with the total known; a 200 to a resume starts over; a 200 to the first request must
-// be the engine's (status, length, type); lengths that are impossible or exceed the free space, coded
-// bodies and unreadable ranges are refused with their reason.
+// byte asked for with the total known; a 200 to the first request must be the engine's (status, length,
+// type); a later 200 starts over, but only as the same file: of the type accepted first, and of the
+// total known when it names the version known (a sign-in page sent in the file's place is refused);
+// lengths that are impossible or exceed the free space, coded bodies and unreadable ranges are refused
+// with their reason.
 AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head);
 
 // What identifies a version of the file for If-Range: its ETag when that is a strong one, else its

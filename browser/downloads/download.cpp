@@ -45,8 +45,7 @@ Download::Download(DownloadRecord record, std::string record_path, WebKitWebCont
   destination_ = record.destination;
   part_ = record.part;
   url_ = record.url;
-  TransferMachine machine(record.url, manager.Timings(), record.total, record.validator, record.paused,
-                          record.problem);
+  TransferMachine machine(record, manager.Timings());
   RequestSource source = EngineRequestSource(context, record.user_agent, record.referrer);
   transfer_ = std::make_unique<Transfer>(std::move(machine), std::move(record), std::move(record_path),
                                          std::move(source), manager.Timings(),

@@ -33,7 +33,8 @@ struct DownloadProblem {
     // Started over from the first byte.
     kFileChanged,
     kRangesIgnored,
-    // Left to the engine, which cannot resume it.
+    // Left to the engine, which cannot resume it; or, for a later answer that is not the file
+    // accepted first, stopped.
     kNotRepeatable,  // first: the request's method
     kAnswerDiffers,  // first: what differs
   };

@@ -108,6 +108,7 @@ void Transfer::Keep() {
   record_.url = machine_.Url();
   record_.total = machine_.Total();
   record_.validator = machine_.Validator();
+  record_.type = machine_.Type();
   record_.paused = machine_.State() == TransferState::kPaused;
   // Whatever runs now is, to a later start, a download the program's end interrupted.
   record_.problem = machine_.State() == TransferState::kStopped ? machine_.Problem()

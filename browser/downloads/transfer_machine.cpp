@@ -48,16 +48,17 @@ bool Momentary(AttemptEnd::Kind kind) {
 TransferMachine::TransferMachine(std::string url, TransferTimings timings, EngineAnswer engine)
     : url_(std::move(url)), timings_(std::move(timings)), engine_(std::move(engine)) {
   total_ = engine_->length;
+  type_ = engine_->content_type;
 }
 
-TransferMachine::TransferMachine(std::string url, TransferTimings timings, std::optional<std::uint64_t> total,
-                                 std::string validator, bool paused, DownloadProblem problem)
-    : url_(std::move(url)),
+TransferMachine::TransferMachine(const DownloadRecord& kept, TransferTimings timings)
+    : url_(kept.url),
       timings_(std::move(timings)),
-      state_(paused ? TransferState::kPaused : TransferState::kStopped),
-      total_(total),
-      validator_(std::move(validator)),
-      problem_(paused ? DownloadProblem{} : std::move(problem)) {}
+      state_(kept.paused ? TransferState::kPaused : TransferState::kStopped),
+      total_(kept.total),
+      validator_(kept.validator),
+      type_(kept.type),
+      problem_(kept.paused ? DownloadProblem{} : kept.problem) {}
 
 bool TransferMachine::Active() const {
   return state_ == TransferState::kQueued || state_ == TransferState::kConnecting ||
@@ -105,7 +106,7 @@ TransferSteps TransferMachine::BeginAttempt(std::uint64_t on_disk, std::string u
 
 TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, std::uint64_t free_space) {
   if (attempt != attempt_ || state_ != TransferState::kConnecting || begin_when_closed_) return {};
-  const AnswerQuestion question{offset_, engine_, total_, offset_ > 0 ? validator_ : std::string(),
+  const AnswerQuestion question{offset_, engine_, total_, offset_ > 0 ? validator_ : std::string(), type_,
                                 free_space};
   const AnswerVerdict verdict = JudgeAnswer(question, head);
   using Kind = AnswerVerdict::Kind;

@@ -8,6 +8,7 @@
 #include "browser/downloads/answer_head.h"
 #include "browser/downloads/answer_rule.h"
 #include "browser/downloads/download_problem.h"
+#include "browser/downloads/download_record.h"
 #include "browser/downloads/retry_rule.h"
 
 namespace quorvel {
@@ -83,9 +84,9 @@ class TransferMachine {
  public:
   // A new download, whose first request must repeat the engine's answer.
   TransferMachine(std::string url, TransferTimings timings, EngineAnswer engine);
-  // One the program kept from an earlier run: paused as it was, or else stopped with `problem`.
-  TransferMachine(std::string url, TransferTimings timings, std::optional<std::uint64_t> total,
-                  std::string validator, bool paused, DownloadProblem problem);
+  // One the program kept from an earlier run (its address, total, version and type): paused as it was,
+  // or else stopped with the record's problem.
+  TransferMachine(const DownloadRecord& kept, TransferTimings timings);
 
   TransferSteps Start(std::uint64_t on_disk);
   TransferSteps HeadArrived(int attempt, const AnswerHead& head, std::uint64_t free_space);
@@ -109,6 +110,8 @@ class TransferMachine {
   const std::string& Url() const { return url_; }
   std::optional<std::uint64_t> Total() const { return total_; }
   const std::string& Validator() const { return validator_; }
+  // The Content-Type of the answer first accepted, which every later whole answer must have.
+  const std::string& Type() const { return type_; }
 
  private:
   TransferSteps BeginAttempt(std::uint64_t on_disk, std::string url, int redirects);
@@ -122,6 +125,7 @@ class TransferMachine {
   TransferState state_ = TransferState::kQueued;
   std::optional<std::uint64_t> total_;
   std::string validator_;
+  std::string type_;
   DownloadProblem problem_;
   DownloadProblem started_over_;
   std::chrono::milliseconds waiting_{0};

@@ -97,9 +97,12 @@ AnswerHead Head(int status, std::optional<std::string> length, std::optional<std
 }
 
 TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
-  const AnswerQuestion resume{1000, std::nullopt, 5000, "\"v1\"", 1u << 30};
-  const EngineAnswer engine{200, 5000, "application/octet-stream", ""};
-  const AnswerQuestion first{0, engine, 5000, "", 1u << 30};
+  const std::string type = "application/octet-stream";
+  const AnswerQuestion resume{1000, std::nullopt, 5000, "\"v1\"", type, 1u << 30};
+  const EngineAnswer engine{200, 5000, type, ""};
+  const AnswerQuestion first{0, engine, 5000, "", "", 1u << 30};
+  // Asked again from the first byte: a kept download of which nothing had arrived.
+  const AnswerQuestion again{0, std::nullopt, 5000, "", type, 1u << 30};
   AnswerHead coded = Head(206, "4000", "bytes 1000-4999/5000");
   coded.content_encoding = "gzip";
   AnswerHead moved = Head(302, "0");
@@ -117,6 +120,27 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
       {"200 of another version",
        resume,
        Head(200, "5000", {}, "\"v2\""),
+       Verdict::kStartOver,
+       {Problem::kFileChanged}},
+      // A sign-in page sent in the file's place: nothing of the file is emptied for it.
+      {"200 of a page instead of the file",
+       resume,
+       Head(200, "20", {}, "", "text/html; charset=utf-8"),
+       Verdict::kStop,
+       {Problem::kAnswerDiffers, "type text/html"}},
+      {"200 of a page instead of the file, asked from the first byte",
+       again,
+       Head(200, "20", {}, "", "text/html"),
+       Verdict::kStop,
+       {Problem::kAnswerDiffers, "type text/html"}},
+      {"200 of the same version with another length",
+       resume,
+       Head(200, "20"),
+       Verdict::kStop,
+       {Problem::kAnswerDiffers, "length 20"}},
+      {"200 of another version with another length",
+       resume,
+       Head(200, "20", {}, "\"v2\""),
        Verdict::kStartOver,
        {Problem::kFileChanged}},
       {"206 from another byte",
@@ -138,12 +162,12 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
       {"a negative length", resume, Head(200, "-1"), Verdict::kStop, {Problem::kBadLength, "-1"}},
       {"a coded body", resume, coded, Verdict::kStop, {Problem::kCodedAnswer, "gzip"}},
       {"more than the disk has",
-       AnswerQuestion{1000, std::nullopt, 5000, "\"v1\"", 3999},
+       AnswerQuestion{1000, std::nullopt, 5000, "\"v1\"", type, 3999},
        Head(206, "4000", "bytes 1000-4999/5000"),
        Verdict::kStop,
        {Problem::kNoRoom, "3.9 KB", "3.9 KB"}},
       {"416 when the file is whole",
-       AnswerQuestion{5000, std::nullopt, 5000, "\"v1\"", 1u << 30},
+       AnswerQuestion{5000, std::nullopt, 5000, "\"v1\"", type, 1u << 30},
        Head(416, "0"),
        Verdict::kAlreadyWhole,
        {}},
@@ -211,6 +235,18 @@ TransferTimings Timings() {
 
 const EngineAnswer kEngine{200, 100, "application/octet-stream", ""};
 
+// A download an earlier run kept: 100 bytes of version "v1", paused or stopped.
+DownloadRecord Kept(bool paused, DownloadProblem problem = {}) {
+  DownloadRecord record;
+  record.url = "http://a.example/f";
+  record.total = 100;
+  record.validator = "\"v1\"";
+  record.type = kEngine.content_type;
+  record.paused = paused;
+  record.problem = std::move(problem);
+  return record;
+}
+
 TEST(TransferMachine, OneRequestAtATimeWritesTheFile) {
   TransferMachine machine("http://a.example/f", Timings(), kEngine);
   const TransferSteps start = machine.Start(0);
@@ -273,7 +309,7 @@ TEST(TransferMachine, TheFirstAnswerThatIsNotTheEnginesLeavesItToTheEngine) {
 }
 
 TEST(TransferMachine, AKeptDownloadWhoseFileIsWholeIsPlacedWithoutARequest) {
-  TransferMachine machine("http://a.example/f", Timings(), 100, "\"v1\"", false, {Problem::kInterrupted});
+  TransferMachine machine(Kept(false, {Problem::kInterrupted}), Timings());
   EXPECT_EQ(machine.State(), TransferState::kStopped);
   const TransferSteps steps = machine.Resume(100);
   EXPECT_TRUE(steps.place);
@@ -283,7 +319,7 @@ TEST(TransferMachine, AKeptDownloadWhoseFileIsWholeIsPlacedWithoutARequest) {
 }
 
 TEST(TransferMachine, ARedirectIsAskedTheSameWayAndAFinishedRangeAsksForTheRest) {
-  TransferMachine machine("http://a.example/f", Timings(), 100, "\"v1\"", true, {});
+  TransferMachine machine(Kept(true), Timings());
   int id = machine.Resume(40).begin->id;
   AnswerHead moved = Head(302, "0");
   moved.location = "http://b.example/f";
@@ -315,9 +351,10 @@ TEST(DownloadRecord, KeepsEveryValueWhateverItHoldsAndRefusesADamagedFile) {
   record.replace = true;
   record.total = 2147483648ull * 3;
   record.validator = "\"abc\"";
-  record.problem = {Problem::kDiskFull};
+  record.type = "application/x-msdownload";
+  record.problem = {Problem::kAnswerDiffers, "type text/html"};
   const std::string text = EncodeRecord(record);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15) << text;
   EXPECT_EQ(DecodeRecord(text), record);
   record.paused = true;
   record.total.reset();

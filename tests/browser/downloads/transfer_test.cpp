@@ -89,10 +89,15 @@ class TransferFixture : public ::testing::Test {
         context);
   }
   // One kept from an earlier run, paused with `have` of it on disk.
-  std::unique_ptr<Transfer> KeptDownload(const std::string& url, const std::string& have, std::size_t total,
-                                         const std::string& validator = "\"v1\"") {
+  std::unique_ptr<Transfer> KeptDownload(const std::string& url, const std::string& have, std::size_t total) {
     test_support::WriteWholeFile(part_, have);
-    return MakeTransfer(TransferMachine(url, QuickTimings(), total, validator, true, {}));
+    DownloadRecord kept;
+    kept.url = url;
+    kept.total = total;
+    kept.validator = "\"v1\"";
+    kept.type = "application/octet-stream";
+    kept.paused = true;
+    return MakeTransfer(TransferMachine(kept, QuickTimings()));
   }
   static bool Ended(const Transfer& transfer) {
     const TransferState state = transfer.Machine().State();
@@ -215,7 +220,8 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
        {Problem::kBadLength},
        1000},
       {"a length larger than the disk",
-       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000\r\n\r\n"),
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                         "Content-Length: 100000000000000000\r\n\r\n"),
         ServerStep::Close()},
        {Problem::kNoRoom, "90949.5 TB"},
        1000},
@@ -236,6 +242,13 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
       {"a refusal",
        {ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()},
        {Problem::kServerRefused, "404 Not Found"},
+       1000},
+      // The session ran out: the server sends its sign-in page, whole, in the file's place.
+      {"a page instead of the file",
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 20\r\n\r\n"
+                         "<html>sign in</html>"),
+        ServerStep::Close()},
+       {Problem::kAnswerDiffers, "type text/html"},
        1000},
   };
   for (const auto& c : cases) {
@@ -323,7 +336,11 @@ TEST_F(TransferTest, CancelRemovesTheTemporaryFileAndTheRecord) {
   auto transfer = NewDownload(server.Url("/client.bin"), body.size());
   transfer->Start();
   ASSERT_TRUE(RunUntil([&] { return transfer->Received() >= 300 * 1000; }));
-  EXPECT_TRUE(test_support::FileExists(records_.path() + "one.download"));
+  // The record names the version and the type a resume must be answered with.
+  const auto kept = LoadRecordFiles(records_.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].second.validator, "\"v1\"");
+  EXPECT_EQ(kept[0].second.type, "application/octet-stream");
   transfer->Cancel();
   EXPECT_EQ(transfer->Machine().State(), TransferState::kCancelled);
   EXPECT_FALSE(test_support::FileExists(part_));

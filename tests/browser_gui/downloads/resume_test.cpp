@@ -368,7 +368,9 @@ TEST_F(ResumeTest, ACertificateTheUserAllowedIsAcceptedForItsHostAndNoOther) {
     record.destination = folder_ + "/client.exe";
     record.part = record.destination + ".part";
     test_support::WriteWholeFile(record.part, body.substr(0, 1000));
-    Transfer transfer(TransferMachine(url, TransferTimings(), body.size(), "", true, {}), record, "",
+    record.total = body.size();
+    record.paused = true;
+    Transfer transfer(TransferMachine(record, TransferTimings()), record, "",
                       EngineRequestSource(webkit_web_context_get_default(), "test", ""), TransferTimings(),
                       {});
     transfer.Resume();
