@@ -50,8 +50,18 @@ std::optional<std::string> Difference(const EngineAnswer& engine, const AnswerHe
 }  // namespace
 
 std::string ValidatorOf(const AnswerHead& head) {
-  if (!head.etag.empty() && !head.etag.starts_with("W/")) return head.etag;
+  // A strong entity tag is quoted; a weak one (W/"...") or an unquoted value is none that If-Range takes.
+  if (head.etag.starts_with('"')) return head.etag;
   return head.last_modified;
+}
+
+std::optional<bool> SameVersion(const std::string& known, const AnswerHead& head) {
+  if (known.empty()) return std::nullopt;
+  // Like with like: an entity tag with the answer's strong entity tag, a date with its Last-Modified.
+  const bool tag = known.starts_with('"');
+  const std::string& named = tag ? head.etag : head.last_modified;
+  if (named.empty() || (tag && !named.starts_with('"'))) return std::nullopt;
+  return named == known;
 }
 
 std::optional<DownloadProblem> JudgeRedirect(const std::string& resolved_location, int redirects_so_far) {
@@ -100,6 +110,9 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
       return Stop(Problem::kUnreadableRange, head.content_range.value_or(""));
     const auto range = ParseContentRange(*head.content_range);
     if (!range) return Stop(Problem::kUnreadableRange, *head.content_range);
+    // A server that honours Range but not If-Range sends the rest of another version: appended, it
+    // would make a file that never was. What arrived is of no use; the whole file is asked for.
+    if (SameVersion(asked.validator, head) == false) return {Kind::kAskForWhole, {Problem::kFileChanged}};
     if (range->first != asked.offset)
       return Stop(Problem::kWrongRangeStart, std::to_string(range->first), std::to_string(asked.offset));
     if (length && *length != range->last - range->first + 1)
@@ -109,23 +122,22 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
                   range->total ? std::to_string(*range->total) : std::string("?"));
     verdict.total = range->total ? range->total : asked.total;
     verdict.end = range->last + 1;
-    // The answer continues the version asked for; a server that names none keeps the one known.
-    if (verdict.validator.empty()) verdict.validator = asked.validator;
+    // The answer continues the version asked for, which stays the one known.
+    if (!asked.validator.empty()) verdict.validator = asked.validator;
     starts_at = asked.offset;
   } else {
     if (!first) {
       // A whole answer in the file's place must be the file: a server that sends a sign-in page, or an
       // error page, instead would have it replace what arrived.
       if (auto type = TypeDifference(asked.type, head)) return Stop(Problem::kAnswerDiffers, *type);
-      if (asked.total && length != asked.total && !asked.validator.empty() &&
-          ValidatorOf(head) == asked.validator)
+      if (asked.total && length != asked.total && SameVersion(asked.validator, head) == true)
         return Stop(Problem::kAnswerDiffers, LengthClause(length));
     }
     verdict.total = length;
     verdict.end = length;
     if (asked.offset > 0) {
       verdict.kind = Kind::kStartOver;
-      const bool changed = !asked.validator.empty() && verdict.validator != asked.validator;
+      const bool changed = SameVersion(asked.validator, head) == false;
       verdict.problem = {changed ? Problem::kFileChanged : Problem::kRangesIgnored};
     }
   }

@@ -32,6 +32,7 @@ struct AnswerVerdict {
   enum class Kind {
     kAppend,         // the body continues the temporary file at `offset`
     kStartOver,      // the body is the whole file: the temporary file is emptied first (problem: why)
+    kAskForWhole,    // the body continues another version: the whole file is asked for (problem: why)
     kFollow,         // a redirect to `location`, to be asked the same way
     kRetry,          // a failure of the moment: ask again after a pause
     kStop,           // refused with the problem; what is on disk stays for Resume
@@ -57,6 +58,11 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head);
 // What identifies a version of the file for If-Range: its ETag when that is a strong one, else its
 // Last-Modified date (a weak ETag cannot be used there); empty when it has neither.
 std::string ValidatorOf(const AnswerHead& head);
+
+// Whether an answer is of the version `known` (a validator as ValidatorOf gives it) names, compared
+// like with like: an entity tag with the answer's strong ETag, a date with its Last-Modified. Nothing
+// when nothing is known, or the answer names no validator of that kind.
+std::optional<bool> SameVersion(const std::string& known, const AnswerHead& head);
 
 // Whether a redirect may be followed: to http or https only, and at most kMostRedirects in a row.
 inline constexpr int kMostRedirects = 10;

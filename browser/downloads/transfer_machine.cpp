@@ -91,15 +91,15 @@ TransferSteps TransferMachine::BeginAttempt(std::uint64_t on_disk, std::string u
   }
   begin_when_closed_ = false;
   TransferSteps steps;
-  if (!engine_ && total_ && *total_ > 0 && on_disk == *total_) {
+  if (!engine_ && !whole_asked_ && total_ && *total_ > 0 && on_disk == *total_) {
     // Every byte arrived before (the program ended before the file was put in place).
     steps.place = true;
     return steps;
   }
-  offset_ = on_disk;
+  offset_ = whole_asked_ ? 0 : on_disk;
   end_.reset();
   open_attempt_ = ++attempt_;
-  steps.begin = AttemptPlan{attempt_, attempt_url_, on_disk, on_disk > 0 ? validator_ : std::string(),
+  steps.begin = AttemptPlan{attempt_, attempt_url_, offset_, offset_ > 0 ? validator_ : std::string(),
                             engine_.has_value()};
   return steps;
 }
@@ -130,6 +130,11 @@ TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, 
     case Kind::kLeaveToEngine:
       steps = LeaveToEngine(verdict.problem);
       break;
+    case Kind::kAskForWhole:
+      // What is on disk stays until an answer for the whole file is accepted, whose body replaces it.
+      whole_asked_ = true;
+      steps = BeginAttempt(offset_, url_, 0);
+      break;
     case Kind::kAlreadyWhole:
       state_ = TransferState::kReceiving;
       steps.place = true;
@@ -142,7 +147,9 @@ TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, 
       validator_ = verdict.validator;
       end_ = verdict.end;
       if (verdict.kind == Kind::kStartOver) started_over_ = verdict.problem;
-      steps.accept = Acceptance{attempt, verdict.kind == Kind::kStartOver, verdict.end};
+      if (whole_asked_) started_over_ = {Problem::kFileChanged};
+      steps.accept = Acceptance{attempt, verdict.kind == Kind::kStartOver || whole_asked_, verdict.end};
+      whole_asked_ = false;
       return steps;
   }
   // Whatever the verdict, the refused answer's body is not read.

@@ -137,6 +137,7 @@ class TransferMachine {
   std::string attempt_url_;
   int redirects_ = 0;
   bool begin_when_closed_ = false;  // a request waits for the one before it to end
+  bool whole_asked_ = false;        // what is on disk is of another version: the next answer replaces it
 };
 
 }  // namespace quorvel

@@ -25,6 +25,7 @@ struct TryFault {
     kWrongStart,   // a 206 whose Content-Range starts `bytes` bytes before the byte asked for
     kOtherTotal,   // a 206 whose Content-Range names a total `bytes` bytes larger
     kNewVersion,   // from this try on the file is another version, with another ETag
+    kIgnoreIfRange,  // kNewVersion, and this try answers a Range with 206 whatever its If-Range names
     kBusy,         // 503
   };
   Kind kind = Kind::kNone;

@@ -101,6 +101,14 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
   const AnswerQuestion resume{1000, std::nullopt, 5000, "\"v1\"", type, 1u << 30};
   const EngineAnswer engine{200, 5000, type, ""};
   const AnswerQuestion first{0, engine, 5000, "", "", 1u << 30};
+  // A version known by its date: the server sent no strong ETag.
+  AnswerQuestion by_date = resume;
+  by_date.validator = "Tue, 15 Dec 2026 10:00:00 GMT";
+  const auto Dated = [](int status, std::string date) {
+    AnswerHead head = Head(status, "4000", "bytes 1000-4999/5000", "");
+    head.last_modified = std::move(date);
+    return head;
+  };
   // Asked again from the first byte: a kept download of which nothing had arrived.
   const AnswerQuestion again{0, std::nullopt, 5000, "", type, 1u << 30};
   AnswerHead coded = Head(206, "4000", "bytes 1000-4999/5000");
@@ -143,6 +151,22 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
        Head(200, "20", {}, "\"v2\""),
        Verdict::kStartOver,
        {Problem::kFileChanged}},
+      // A server that honours Range but not If-Range, for a file rebuilt at the same length.
+      {"206 of another version",
+       resume,
+       Head(206, "4000", "bytes 1000-4999/5000", "\"v2\""),
+       Verdict::kAskForWhole,
+       {Problem::kFileChanged}},
+      {"206 of another date", by_date, Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"), Verdict::kAskForWhole,
+       {Problem::kFileChanged}},
+      {"206 of the date asked for", by_date, Dated(206, "Tue, 15 Dec 2026 10:00:00 GMT"), Verdict::kAppend, {}},
+      // Like with like: a date says nothing of a version known by its ETag, nor a weak ETag.
+      {"206 that names its date only", resume, Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"), Verdict::kAppend, {}},
+      {"206 with a weak ETag",
+       resume,
+       Head(206, "4000", "bytes 1000-4999/5000", "W/\"v2\""),
+       Verdict::kAppend,
+       {}},
       {"206 from another byte",
        resume,
        Head(206, "4010", "bytes 990-4999/5000"),
@@ -215,6 +239,8 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
   AnswerHead weak = Head(200, "5000", {}, "W/\"weak\"");
   weak.last_modified = "Tue, 15 Dec 2026 10:00:00 GMT";
   EXPECT_EQ(ValidatorOf(weak), "Tue, 15 Dec 2026 10:00:00 GMT") << "a weak ETag cannot go into If-Range";
+  weak.etag = "unquoted";
+  EXPECT_EQ(ValidatorOf(weak), "Tue, 15 Dec 2026 10:00:00 GMT") << "nor a value that is no entity tag";
 }
 
 TEST(JudgeRedirect, FollowsToWebAddressesOnlyAndNotWithoutEnd) {
@@ -338,6 +364,25 @@ TEST(TransferMachine, ARedirectIsAskedTheSameWayAndAFinishedRangeAsksForTheRest)
   ASSERT_TRUE(rest.begin);
   EXPECT_EQ(rest.begin->url, "http://a.example/f") << "each request starts at the download's address";
   EXPECT_EQ(rest.begin->offset, 50u);
+}
+
+TEST(TransferMachine, ARangeOfAnotherVersionAsksForTheWholeFileWhoseAnswerReplacesWhatIsOnDisk) {
+  TransferMachine machine(Kept(true), Timings());
+  const int id = machine.Resume(40).begin->id;
+  const TransferSteps refused = machine.HeadArrived(id, Head(206, "60", "bytes 40-99/100", "\"v2\""), 1u << 30);
+  EXPECT_TRUE(refused.abort_attempt);
+  EXPECT_FALSE(refused.accept);
+  const TransferSteps whole = machine.AttemptEnded(id, {AttemptEnd::Kind::kAborted, {}, 40, 0});
+  ASSERT_TRUE(whole.begin);
+  EXPECT_EQ(whole.begin->offset, 0u);
+  EXPECT_EQ(whole.begin->if_range, "");
+  // The new version is shorter than what is on disk: the file is emptied before its body is written.
+  const TransferSteps accepted = machine.HeadArrived(whole.begin->id, Head(200, "30", {}, "\"v2\""), 1u << 30);
+  ASSERT_TRUE(accepted.accept);
+  EXPECT_TRUE(accepted.accept->start_over);
+  EXPECT_EQ(machine.StartedOver().kind, Problem::kFileChanged);
+  EXPECT_EQ(machine.Total(), 30u);
+  EXPECT_EQ(machine.Validator(), "\"v2\"");
 }
 
 TEST(DownloadRecord, KeepsEveryValueWhateverItHoldsAndRefusesADamagedFile) {

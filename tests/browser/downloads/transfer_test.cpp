@@ -164,10 +164,14 @@ TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
     TransferState state;
     DownloadProblem problem;
     bool starts_over;
+    std::size_t requests = 1;
   } cases[] = {
       {"a 206 from the byte asked for", {}, TransferState::kDone, {}, false},
       {"a 200: the server ignores the range", {Fault::kIgnoreRange}, TransferState::kDone, {}, true},
       {"a 200: the file changed", {Fault::kNewVersion}, TransferState::kDone, {}, true},
+      // The file changed at the same length, and the server ignores If-Range: the rest it sends is of
+      // the new version, and the whole of it is asked for instead.
+      {"a 206 of another version", {Fault::kIgnoreIfRange}, TransferState::kDone, {}, true, 2},
       {"a 206 that starts early",
        {Fault::kWrongStart, 10},
        TransferState::kStopped,
@@ -188,10 +192,14 @@ TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
     ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
     EXPECT_EQ(transfer->Machine().State(), c.state) << ProblemText(transfer->Machine().Problem());
     EXPECT_EQ(transfer->Machine().Problem(), c.problem) << ProblemText(transfer->Machine().Problem());
-    ASSERT_EQ(file.RequestHeads().size(), 1u);
-    EXPECT_EQ(test_support::RequestHeader(file.RequestHeads()[0], "Range"), "bytes=200000-");
+    const auto heads = file.RequestHeads();
+    ASSERT_EQ(heads.size(), c.requests);
+    EXPECT_EQ(test_support::RequestHeader(heads[0], "Range"), "bytes=200000-");
+    if (c.requests > 1) {
+      EXPECT_EQ(test_support::RequestHeader(heads[1], "Range"), std::nullopt);
+    }
     if (c.state == TransferState::kDone) {
-      const bool changed = c.fault.kind == Fault::kNewVersion;
+      const bool changed = c.fault.kind == Fault::kNewVersion || c.fault.kind == Fault::kIgnoreIfRange;
       EXPECT_EQ(FileSha256(destination_), Sha256(changed ? file.NewBody() : body));
       EXPECT_EQ(transfer->Machine().StartedOver().kind, !c.starts_over ? Problem::kNone
                                                         : changed      ? Problem::kFileChanged
