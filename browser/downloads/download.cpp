@@ -236,9 +236,6 @@ void Download::OnTransferChanged() {
     case TransferState::kDone:
       End({DownloadOutcome::Kind::kSaved, transfer_->SavedPath()});
       return;
-    case TransferState::kFailed:
-      End({DownloadOutcome::Kind::kCannotPlace, destination_, std::strerror(transfer_->PlaceError())});
-      return;
     case TransferState::kCancelled:
       End({DownloadOutcome::Kind::kCancelled});
       return;

@@ -28,6 +28,7 @@ struct DownloadProblem {
     kCodedAnswer,       // first: the coding
     kDiskFull,
     kWriteFailed,  // first: the system's words
+    kCannotPlace,  // first: the path the whole file could not take, second: the system's words
     kCertificate,  // first: the HTTP library's words
     kInterrupted,  // the program ended while it ran
     // Started over from the first byte.

@@ -22,7 +22,7 @@ constexpr std::string_view kFirstLine = "quorvel-search download 1";
 
 // The problems by stable names: the file outlives the program's version.
 using Problem = DownloadProblem::Kind;
-constexpr std::array<std::pair<Problem, std::string_view>, 23> kProblemNames{{
+constexpr std::array<std::pair<Problem, std::string_view>, 24> kProblemNames{{
     {Problem::kNone, "none"},
     {Problem::kConnectionCut, "cut"},
     {Problem::kStalled, "stalled"},
@@ -46,6 +46,7 @@ constexpr std::array<std::pair<Problem, std::string_view>, 23> kProblemNames{{
     {Problem::kFileChanged, "file-changed"},
     {Problem::kRangesIgnored, "ranges-ignored"},
     {Problem::kAnswerDiffers, "answer-differs"},
+    {Problem::kCannotPlace, "cannot-place"},
 }};
 
 std::string Escaped(std::string_view value) {

@@ -89,8 +89,7 @@ void Transfer::Apply(TransferSteps steps) {
   if (machine_.State() != TransferState::kWaitingToRetry) StopRetryTimer();
   if (steps.remove_part) RemovePartFiles(record_.part);
   if (steps.place) {
-    const bool placed = Place();
-    machine_.Placed(placed);
+    Place();
     Keep();
   }
   if (steps.begin) BeginAttempt(*steps.begin);
@@ -178,11 +177,15 @@ void Transfer::OnEnded(int job, const AttemptEnd& end) {
   Apply(machine_.AttemptEnded(attempt_, end));
 }
 
-bool Transfer::Place() {
+void Transfer::Place() {
   const PlacedFile placed = PlaceWholeFile(record_.part, record_.destination, record_.replace);
+  if (placed.error != 0) {
+    // The whole file, the only copy, stays where it is, with its record: Resume tries again.
+    machine_.NotPlaced({DownloadProblem::Kind::kCannotPlace, placed.path, std::strerror(placed.error)});
+    return;
+  }
   saved_path_ = placed.path;
-  place_error_ = placed.error;
-  return placed.error == 0;
+  machine_.Placed();
 }
 
 void Transfer::StartRetryTimer(std::chrono::milliseconds pause) {

@@ -58,10 +58,8 @@ class Transfer : private TransferEvents {
   std::uint64_t Received() const { return received_->load(std::memory_order_relaxed); }
   // Seconds until the next try while it waits, rounded up.
   int SecondsToRetry() const;
-  // The saved file once done (the destination, or a numbered name beside it); the errno value of why it
-  // could not be placed once failed.
+  // The saved file once done (the destination, or a numbered name beside it).
   const std::string& SavedPath() const { return saved_path_; }
-  int PlaceError() const { return place_error_; }
 
  private:
   void OnHead(int job, const AnswerHead& head) override;
@@ -73,7 +71,7 @@ class Transfer : private TransferEvents {
   void AbortAttempt();
   void StartRetryTimer(std::chrono::milliseconds pause);
   void StopRetryTimer();
-  bool Place();
+  void Place();
   void Keep();
   std::uint64_t OnDisk() const;
 
@@ -94,7 +92,6 @@ class Transfer : private TransferEvents {
   std::int64_t retry_due_us_ = 0;
   bool suspended_ = false;
   std::string saved_path_;
-  int place_error_ = 0;
 };
 
 }  // namespace quorvel

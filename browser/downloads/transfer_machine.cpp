@@ -71,8 +71,8 @@ bool TransferMachine::CanPause() const {
 }
 
 bool TransferMachine::Finished() const {
-  return state_ == TransferState::kDone || state_ == TransferState::kFailed ||
-         state_ == TransferState::kCancelled || state_ == TransferState::kLeftToEngine;
+  return state_ == TransferState::kDone || state_ == TransferState::kCancelled ||
+         state_ == TransferState::kLeftToEngine;
 }
 
 TransferSteps TransferMachine::Start(std::uint64_t on_disk) {
@@ -166,7 +166,10 @@ TransferSteps TransferMachine::AttemptEnded(int attempt, const AttemptEnd& end) 
 
   const bool accepted = state_ == TransferState::kReceiving;
   if (end.kind == AttemptEnd::Kind::kFinished && accepted) {
-    if (!total_ || end.on_disk == *total_) {
+    // An answer without a length ended properly: its end is the file's, which a Resume after a place
+    // that failed finds whole.
+    if (!total_) total_ = end.on_disk;
+    if (end.on_disk == *total_) {
       TransferSteps steps;
       steps.place = true;
       return steps;
@@ -249,9 +252,11 @@ TransferSteps TransferMachine::Cancel() {
   return steps;
 }
 
-TransferSteps TransferMachine::Placed(bool placed) {
-  state_ = placed ? TransferState::kDone : TransferState::kFailed;
+TransferSteps TransferMachine::Placed() {
+  state_ = TransferState::kDone;
   return {};
 }
+
+TransferSteps TransferMachine::NotPlaced(DownloadProblem why) { return Stop(std::move(why)); }
 
 }  // namespace quorvel

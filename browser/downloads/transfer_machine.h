@@ -19,9 +19,9 @@ enum class TransferState {
   kReceiving,       // the answer was accepted: its body flows into the temporary file
   kPaused,          // by the user
   kWaitingToRetry,  // after a failure of the moment, until the pause is over
-  kStopped,         // the tries were used up, or an answer was refused: Resume is offered
+  kStopped,         // the tries were used up, an answer was refused, or the whole file could not
+                    // take its place: Resume is offered
   kDone,            // the file is in its place
-  kFailed,          // the whole file could not be put in its place
   kCancelled,       // by the user: the temporary file is gone
   kLeftToEngine,    // the first answer could not be repeated: the engine's own download goes on
 };
@@ -72,7 +72,7 @@ struct TransferSteps {
   std::optional<Acceptance> accept;
   std::optional<AttemptPlan> begin;
   std::optional<std::chrono::milliseconds> wait;  // then RetryDue
-  bool place = false;                             // put the whole file in place, then Placed
+  bool place = false;                             // put the whole file in place, then Placed or NotPlaced
   bool leave_to_engine = false;
   bool remove_part = false;
 };
@@ -95,7 +95,10 @@ class TransferMachine {
   TransferSteps Pause();
   TransferSteps Resume(std::uint64_t on_disk);
   TransferSteps Cancel();
-  TransferSteps Placed(bool placed);
+  TransferSteps Placed();
+  // The whole file could not take its place (`why` names the path and the system's words): it stays
+  // as it is, and Resume tries again.
+  TransferSteps NotPlaced(DownloadProblem why);
 
   TransferState State() const { return state_; }
   bool Active() const;

@@ -340,7 +340,7 @@ TEST(TransferMachine, AKeptDownloadWhoseFileIsWholeIsPlacedWithoutARequest) {
   const TransferSteps steps = machine.Resume(100);
   EXPECT_TRUE(steps.place);
   EXPECT_FALSE(steps.begin);
-  machine.Placed(true);
+  machine.Placed();
   EXPECT_EQ(machine.State(), TransferState::kDone);
 }
 

@@ -72,6 +72,7 @@ class TransferFixture : public ::testing::Test {
     record.name = "client.bin";
     record.destination = destination_;
     record.part = part_;
+    record.replace = replace_;
     auto transfer = std::make_unique<Transfer>(
         std::move(machine), record, records_.path() + "one.download",
         [this, context](const std::string& url, std::function<void(RequestContext)> done) {
@@ -82,7 +83,7 @@ class TransferFixture : public ::testing::Test {
     return transfer;
   }
   // A new download whose engine's answer was the file's 200.
-  std::unique_ptr<Transfer> NewDownload(const std::string& url, std::size_t length,
+  std::unique_ptr<Transfer> NewDownload(const std::string& url, std::optional<std::uint64_t> length,
                                         RequestContext context = {}) {
     return MakeTransfer(
         TransferMachine(url, QuickTimings(), EngineAnswer{200, length, "application/octet-stream", ""}),
@@ -108,6 +109,7 @@ class TransferFixture : public ::testing::Test {
   TempDirectory records_;
   const std::string destination_ = folder_.path() + "client.bin";
   const std::string part_ = destination_ + ".part";
+  bool replace_ = false;  // the user chose to replace a file of the destination's name
   std::vector<std::string> asked_urls_;
   int moves_ = 0;
   int left_to_engine_ = 0;
@@ -275,6 +277,56 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
     EXPECT_EQ(kept.size(), c.on_disk);
     EXPECT_EQ(kept.substr(0, 1000), have);
     EXPECT_FALSE(test_support::FileExists(destination_));
+  }
+}
+
+TEST_F(TransferTest, AWholeFileThatCannotTakeItsPlaceIsKeptWithItsRecordAndResumePlacesIt) {
+  const std::string body = Pattern(300 * 1000);
+  // The user chose to replace a file of that name, which has become a folder since.
+  replace_ = true;
+  LoopbackHttpServer server(test_support::ServerScript{
+      ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+                       body),
+      ServerStep::Close()});
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<Transfer>()> make;
+    std::size_t requests;
+  } cases[] = {
+      {"a kept download whose file is whole", [&] { return KeptDownload(server.Url("/client.bin"), body, body.size()); },
+       0},
+      // Its length is known once its answer ended properly.
+      {"an answer without a length", [&] { return NewDownload(server.Url("/client.bin"), std::nullopt); }, 1},
+  };
+  std::size_t requests_before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::mkdir(destination_.c_str(), 0755), 0);
+    auto transfer = c.make();
+    if (transfer->Machine().CanResume()) {
+      transfer->Resume();
+    } else {
+      transfer->Start();
+    }
+    ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kStopped);
+    EXPECT_EQ(transfer->Machine().Problem(), (DownloadProblem{Problem::kCannotPlace, destination_, "Is a directory"}))
+        << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(FileSha256(part_), Sha256(body));
+    EXPECT_EQ(transfer->Machine().Total(), body.size());
+    EXPECT_TRUE(test_support::FileExists(records_.path() + "one.download"));
+
+    // The folder goes: Resume puts the file in its place without asking the server again.
+    ASSERT_EQ(::rmdir(destination_.c_str()), 0);
+    transfer->Resume();
+    ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kDone) << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(FileSha256(destination_), Sha256(body));
+    EXPECT_FALSE(test_support::FileExists(part_));
+    EXPECT_FALSE(test_support::FileExists(records_.path() + "one.download"));
+    EXPECT_EQ(server.RequestedPaths().size() - requests_before, c.requests);
+    requests_before = server.RequestedPaths().size();
+    std::remove(destination_.c_str());
   }
 }
 
