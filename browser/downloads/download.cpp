@@ -38,7 +38,7 @@ Download::Download(WebKitDownload* download, DownloadManager& manager, bool page
   g_signal_connect(download_, "finished", G_CALLBACK(OnFinished), this);
 }
 
-Download::Download(DownloadRecord record, std::string record_path, WebKitWebContext* context,
+Download::Download(DownloadRecord record, PartFileLock lock, std::string record_path, WebKitWebContext* context,
                    DownloadManager& manager)
     : manager_(manager), state_(State::kRunning), shown_(true), started_us_(g_get_monotonic_time()) {
   name_ = record.name;
@@ -47,8 +47,8 @@ Download::Download(DownloadRecord record, std::string record_path, WebKitWebCont
   url_ = record.url;
   TransferMachine machine(record, manager.Timings());
   RequestSource source = EngineRequestSource(context, record.user_agent, record.referrer);
-  transfer_ = std::make_unique<Transfer>(std::move(machine), std::move(record), std::move(record_path),
-                                         std::move(source), manager.Timings(),
+  transfer_ = std::make_unique<Transfer>(std::move(machine), std::move(record), std::move(lock),
+                                         std::move(record_path), std::move(source), manager.Timings(),
                                          Transfer::Hooks{[this] { OnTransferChanged(); }, {}});
 }
 
@@ -202,7 +202,8 @@ void Download::Begin(const std::string& destination, bool replace) {
   record.replace = replace;
   // The engine holds its answer back meanwhile: the program's first request must be answered the same.
   transfer_ = std::make_unique<Transfer>(
-      TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record), manager_.NewRecordPath(),
+      TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record), PartFileLock(part_),
+      manager_.NewRecordPath(),
       EngineRequestSource(context_, user_agent_, referrer_), manager_.Timings(),
       Transfer::Hooks{[this] { OnTransferChanged(); },
                       [this] {

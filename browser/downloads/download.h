@@ -39,8 +39,9 @@ class Download {
   // `page_allowed`: whether its page was allowed to start it (common/page_allowance.h), decided as it
   // started; one that was not is dropped when it asks for a destination. `user_agent`: its view's.
   Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed, std::string user_agent);
-  // One the program kept from an earlier run, listed with Resume; its requests use `context`'s cookies.
-  Download(DownloadRecord record, std::string record_path, WebKitWebContext* context,
+  // One the program kept from an earlier run, listed with Resume, whose temporary file `lock` holds; its
+  // requests use `context`'s cookies.
+  Download(DownloadRecord record, PartFileLock lock, std::string record_path, WebKitWebContext* context,
            DownloadManager& manager);
   ~Download();
   Download(const Download&) = delete;

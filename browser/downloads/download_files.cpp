@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "browser/downloads/download_destination.h"
 
@@ -77,6 +79,31 @@ PlacedFile PlaceWholeFile(const std::string& part, const std::string& destinatio
     if (error != EEXIST) return {path, error};
   }
   return {destination, EEXIST};
+}
+
+PartFileLock::PartFileLock(const std::string& part) {
+  fd_ = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;  // a folder that takes no file: the download's requests will say why
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  held_by_another_ = errno == EWOULDBLOCK;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+PartFileLock::~PartFileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+PartFileLock::PartFileLock(PartFileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), held_by_another_(other.held_by_another_) {}
+
+PartFileLock& PartFileLock::operator=(PartFileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    held_by_another_ = other.held_by_another_;
+  }
+  return *this;
 }
 
 void RemovePartFiles(const std::string& part) {

@@ -38,6 +38,26 @@ PlacedFile PlaceWholeFile(const std::string& part, const std::string& destinatio
 // "NAME (N).EXT" for "NAME.EXT" (a leading dot and a name without a dot keep the whole name).
 std::string NumberedName(std::string_view destination, int number);
 
+// A hold on a download's temporary file for as long as this copy of the program drives it, which the
+// program's other copies see: the same user may run two, which would both list a download kept from an
+// earlier run and both write its file. An exclusive lock (flock) on the file, made when it is missing,
+// ends when the hold goes, or with the process however it ends.
+class PartFileLock {
+ public:
+  PartFileLock() = default;
+  explicit PartFileLock(const std::string& part);
+  ~PartFileLock();
+  PartFileLock(PartFileLock&& other) noexcept;
+  PartFileLock& operator=(PartFileLock&& other) noexcept;
+
+  // Whether another copy of the program holds it (then this one leaves the download alone).
+  bool HeldByAnother() const { return held_by_another_; }
+
+ private:
+  int fd_ = -1;
+  bool held_by_another_ = false;
+};
+
 // Removes the temporary file and the engine's work file beside it, where they are.
 void RemovePartFiles(const std::string& part);
 

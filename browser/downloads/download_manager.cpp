@@ -168,8 +168,11 @@ void DownloadManager::RestoreKept(WebKitWebContext* context) {
   NewRecordPath();
   if (records_folder_.empty()) return;
   for (auto& [path, record] : LoadRecordFiles(records_folder_)) {
+    // Another copy of the program, started before this one, drives it.
+    PartFileLock lock(record.part);
+    if (lock.HeldByAnother()) continue;
     ClaimPart(record.part);
-    downloads_.push_back(std::make_unique<Download>(std::move(record), path, context, *this));
+    downloads_.push_back(std::make_unique<Download>(std::move(record), std::move(lock), path, context, *this));
     Changed(*downloads_.back());
   }
 }

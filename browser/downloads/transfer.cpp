@@ -38,10 +38,11 @@ std::uint64_t FreeSpaceFor(const std::string& file) {
 
 }  // namespace
 
-Transfer::Transfer(TransferMachine machine, DownloadRecord record, std::string record_path,
+Transfer::Transfer(TransferMachine machine, DownloadRecord record, PartFileLock lock, std::string record_path,
                    RequestSource source, TransferTimings timings, Hooks hooks)
     : machine_(std::move(machine)),
       record_(std::move(record)),
+      lock_(std::move(lock)),
       record_path_(std::move(record_path)),
       source_(std::move(source)),
       timings_(std::move(timings)),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/downloads/download_files.h"
 #include "browser/downloads/download_record.h"
 #include "browser/downloads/transfer_machine.h"
 #include "browser/downloads/transfer_worker.h"
@@ -36,9 +37,9 @@ class Transfer : private TransferEvents {
   };
 
   // `record` holds the files and what is shown; it is kept at `record_path` while the download is
-  // unfinished and removed once it ends.
-  Transfer(TransferMachine machine, DownloadRecord record, std::string record_path, RequestSource source,
-           TransferTimings timings, Hooks hooks);
+  // unfinished and removed once it ends. `lock` holds its temporary file while it lives.
+  Transfer(TransferMachine machine, DownloadRecord record, PartFileLock lock, std::string record_path,
+           RequestSource source, TransferTimings timings, Hooks hooks);
   ~Transfer() override;
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -77,6 +78,7 @@ class Transfer : private TransferEvents {
 
   TransferMachine machine_;
   DownloadRecord record_;
+  PartFileLock lock_;
   std::string record_path_;
   RequestSource source_;
   TransferTimings timings_;

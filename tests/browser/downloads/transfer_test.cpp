@@ -74,7 +74,7 @@ class TransferFixture : public ::testing::Test {
     record.part = part_;
     record.replace = replace_;
     auto transfer = std::make_unique<Transfer>(
-        std::move(machine), record, records_.path() + "one.download",
+        std::move(machine), record, PartFileLock(part_), records_.path() + "one.download",
         [this, context](const std::string& url, std::function<void(RequestContext)> done) {
           asked_urls_.push_back(url);
           done(context);

@@ -141,6 +141,12 @@ TEST_F(ResumeTest, KilledMidDownloadTheNextStartListsItAndResumeFinishesIt) {
   {
     SelfRun first("ProgramRuns.DISABLED_StartsADownloadAndWaits", environment);
     ASSERT_TRUE(first.WaitForLine("received\n", 60000)) << first.Output();
+    ASSERT_EQ(FolderListing(RecordsFolder()).size(), 1u);
+    // A second copy of the program started meanwhile leaves the download to the first.
+    const test_support::ChildResult second_copy =
+        RunSelf("ProgramRuns.DISABLED_ListsNothingAnotherCopyDrives", environment);
+    EXPECT_EQ(second_copy.exit_code, 0) << second_copy.message;
+    EXPECT_NE(second_copy.message.find("[  PASSED  ] 1 test."), std::string::npos) << second_copy.message;
     // What it has written is on disk for the next run; the kill leaves no moment to add to it.
     first.Kill();
   }
@@ -170,6 +176,14 @@ TEST(ProgramRuns, DISABLED_StartsADownloadAndWaits) {
   std::printf("received\n");
   std::fflush(stdout);
   RunUntil([] { return false; }, 60000);
+}
+
+TEST(ProgramRuns, DISABLED_ListsNothingAnotherCopyDrives) {
+  PaneWindow window;
+  // The kept downloads are listed as the first view is made; a moment more for anything to show.
+  RunUntil([] { return false; }, 500);
+  EXPECT_EQ(DownloadManager::Instance().Downloads().size(), 0u);
+  EXPECT_EQ(LastRow(), nullptr);
 }
 
 TEST(ProgramRuns, DISABLED_ListsTheKeptDownloadAndResumes) {
@@ -370,7 +384,7 @@ TEST_F(ResumeTest, ACertificateTheUserAllowedIsAcceptedForItsHostAndNoOther) {
     test_support::WriteWholeFile(record.part, body.substr(0, 1000));
     record.total = body.size();
     record.paused = true;
-    Transfer transfer(TransferMachine(record, TransferTimings()), record, "",
+    Transfer transfer(TransferMachine(record, TransferTimings()), record, PartFileLock(record.part), "",
                       EngineRequestSource(webkit_web_context_get_default(), "test", ""), TransferTimings(),
                       {});
     transfer.Resume();
