@@ -60,6 +60,9 @@ Download::~Download() {
 
 void Download::ReleaseEngineDownload() {
   if (!download_) return;
+  // The program's own transfer, if its first answer was not yet accepted, can no longer leave the
+  // download to the engine.
+  if (transfer_ && !engine_transfer_) transfer_->EngineGone();
   g_signal_handlers_disconnect_matched(download_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
   final_received_ = webkit_download_get_received_data_length(download_);
   g_object_unref(download_);
@@ -214,14 +217,9 @@ void Download::Begin(const std::string& destination, bool replace) {
 }
 
 void Download::LetEngineTransfer() {
+  // The engine's download is there: the transfer is told when it goes (EngineGone), and leaves
+  // nothing to the engine after that.
   engine_transfer_ = true;
-  if (!download_) {
-    // The engine's download went when the program's own request was paused or cancelled before its
-    // first answer: what the server said then is all there is.
-    failure_ = DownloadOutcome{DownloadOutcome::Kind::kNetworkFailed, "", ProblemText(not_resumable_)};
-    End(*failure_);
-    return;
-  }
   char* uri = g_filename_to_uri(part_.c_str(), nullptr, nullptr);
   // Only the temporary file, which is the download's own, may be written over.
   webkit_download_set_allow_overwrite(download_, TRUE);

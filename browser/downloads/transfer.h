@@ -48,6 +48,8 @@ class Transfer : private TransferEvents {
   void Pause();
   void Resume();
   void Cancel();
+  // The engine's own download of it is gone (TransferMachine::EngineGone).
+  void EngineGone() { machine_.EngineGone(); }
   // The program ends: the request under way ends, and the record says it was interrupted (a paused
   // download stays paused), so that the next start offers Resume. Nothing on disk is removed.
   void Suspend();

@@ -95,6 +95,10 @@ class TransferMachine {
   TransferSteps Pause();
   TransferSteps Resume(std::uint64_t on_disk);
   TransferSteps Cancel();
+  // The engine's download went before the first answer was accepted (paused or stopped by then, or
+  // ended by the engine): nothing is left to the engine from now on, and the download goes on as one
+  // kept from an earlier run, whose requests are judged against what the engine's answer said.
+  void EngineGone() { engine_.reset(); }
   TransferSteps Placed();
   // The whole file could not take its place (`why` names the path and the system's words): it stays
   // as it is, and Resume tries again.

@@ -80,7 +80,9 @@ ServerScript RangeFile::Answer(const std::string& head) {
             "Content-Length: " + std::to_string(body.size() - from) + "\r\nConnection: close\r\n\r\n";
   const std::string rest = body.substr(from);
   std::size_t sent = rest.size();
-  ServerScript script{ServerStep::Send(answer)};
+  ServerScript script;
+  if (fault.kind == TryFault::Kind::kSlowHead) script.push_back(ServerStep::Pause(fault.pause));
+  script.push_back(ServerStep::Send(answer));
   switch (fault.kind) {
     case TryFault::Kind::kCutAfter:
     case TryFault::Kind::kCloseAfter:

@@ -27,6 +27,7 @@ struct TryFault {
     kNewVersion,   // from this try on the file is another version, with another ETag
     kIgnoreIfRange,  // kNewVersion, and this try answers a Range with 206 whatever its If-Range names
     kBusy,         // 503
+    kSlowHead,     // answers only after `pause`
   };
   Kind kind = Kind::kNone;
   std::size_t bytes = 0;

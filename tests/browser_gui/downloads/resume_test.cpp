@@ -131,6 +131,30 @@ TEST_F(ResumeTest, PauseAndResumeInItsRowByMouseAndByKeyboard) {
   EXPECT_EQ(RequestHeader(heads[2], "Range"), "bytes=1048576-");
 }
 
+// Paused while its first request waits for an answer, the engine's download of it is gone: what
+// follows is the program's alone, and a refusal of the moment is tried again, not left to the engine.
+TEST_F(ResumeTest, PausedBeforeItsFirstAnswerItRetriesARefusalOfTheMoment) {
+  const std::string body = PatternBytes(1024 * 1024);
+  RangeFile file(body, {{}, {Fault::kSlowHead, 0, std::chrono::seconds(3)}, {Fault::kBusy}});
+  LoopbackHttpServer server(file.Responder());
+  PaneWindow window;
+  Download* download = StartDownload(window, server.Url("/client.exe"));
+  ASSERT_NE(download, nullptr);
+  // The engine's request, then the program's own, which the server holds.
+  ASSERT_TRUE(RunUntil([&] { return file.RequestHeads().size() == 2; }));
+  ASSERT_TRUE(RowStatus(*download).starts_with("Connecting: ")) << RowStatus(*download);
+  wxButton* pause = LastRow()->PauseButton();
+  ASSERT_TRUE(Click(*pause));
+  ASSERT_TRUE(RunUntil([&] { return download->CanResume(); })) << RowStatus(*download);
+  ASSERT_TRUE(Click(*pause));
+  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000))
+      << RowStatus(*download);
+  EXPECT_EQ(RowStatus(*download), "Saved as " + folder_ + "/client.exe");
+  EXPECT_EQ(FileSha256(folder_ + "/client.exe"), Sha256(body));
+  // The engine's, the one paused, the one refused for the moment, and the one tried again.
+  EXPECT_EQ(file.RequestHeads().size(), 4u);
+}
+
 // The server outlives the program's two runs; the first is killed mid-download.
 TEST_F(ResumeTest, KilledMidDownloadTheNextStartListsItAndResumeFinishesIt) {
   const std::string body = PatternBytes(kBigFile);
