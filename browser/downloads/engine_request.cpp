@@ -9,6 +9,7 @@
 
 #include "browser/common/allowed_certificates.h"
 #include "browser/common/ascii_text.h"
+#include "browser/downloads/request_referrer.h"
 
 namespace quorvel {
 namespace {
@@ -91,7 +92,9 @@ RequestSource EngineRequestSource(WebKitWebContext* context, std::string user_ag
   return [held, user_agent, referrer](const std::string& url, std::function<void(RequestContext)> done) {
     auto* gathering = new Gathering{{}, std::move(done)};
     gathering->context.user_agent = user_agent;
-    if (!referrer.empty()) gathering->context.headers.push_back("Referer: " + referrer);
+    // Found for each request: a redirect may lead to another site, or to plain http.
+    if (const std::string sent = RequestReferrer(referrer, url); !sent.empty())
+      gathering->context.headers.push_back("Referer: " + sent);
     const UrlParts parts = PartsOf(url);
     if (parts.scheme == "https") gathering->context.pinned_key = AllowedKeyPin(parts.host);
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(

@@ -13,6 +13,7 @@
 #include "browser/downloads/answer_rule.h"
 #include "browser/downloads/download_files.h"
 #include "browser/downloads/download_record.h"
+#include "browser/downloads/request_referrer.h"
 #include "browser/downloads/row_text.h"
 #include "browser/downloads/transfer_machine.h"
 #include "tests/support/temp_directory.h"
@@ -251,6 +252,27 @@ TEST(JudgeRedirect, FollowsToWebAddressesOnlyAndNotWithoutEnd) {
   EXPECT_EQ(JudgeRedirect("file:///etc/passwd", 0),
             (DownloadProblem{Problem::kBadRedirect, "file:///etc/passwd"}));
   EXPECT_EQ(JudgeRedirect("https://cdn.example/a", 10), (DownloadProblem{Problem::kTooManyRedirects, "11"}));
+}
+
+TEST(RequestReferrer, IsThePageToItsOwnOriginItsOriginToAnotherAndNothingOffHttps) {
+  const struct {
+    const char* referrer;
+    const char* request;
+    const char* sent;
+  } cases[] = {
+      {"https://site.example/page?token=1", "https://site.example/get/client.exe", "https://site.example/page?token=1"},
+      {"https://site.example/page", "https://SITE.example:443/client.exe", "https://site.example/page"},
+      // A redirect to a mirror: only the site, not the page and its token.
+      {"https://site.example/page?token=1", "https://cdn.example/client.exe", "https://site.example/"},
+      {"http://site.example:8080/page?token=1", "http://site.example/client.exe", "http://site.example:8080/"},
+      {"http://site.example/page", "https://site.example/client.exe", "http://site.example/"},
+      {"http://[::1]:8080/page", "http://[::1]:8081/client.exe", "http://[::1]:8080/"},
+      // From https to plain http nothing goes, as the line would show it to anyone on the way.
+      {"https://site.example/page?token=1", "http://site.example/client.exe", ""},
+      {"https://site.example/page", "http://mirror.example/client.exe", ""},
+      {"", "https://cdn.example/client.exe", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestReferrer(c.referrer, c.request), c.sent) << c.referrer << " to " << c.request;
 }
 
 TransferTimings Timings() {
