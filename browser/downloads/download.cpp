@@ -174,6 +174,7 @@ void Download::ReadResponse() {
 void Download::Begin(const std::string& destination, bool replace) {
   shown_ = true;
   destination_ = destination;
+  replace_ = replace;
   if (state_ == State::kEnded) {  // it failed while the user was asked
     manager_.Changed(*this);
     return;
@@ -313,10 +314,9 @@ DownloadOutcome Download::Conclude() {
   if (!ArrivedWhole(declared_length_, content_encoding_, *size)) {
     return {Kind::kCutShort, "", "", *size, declared_length_};
   }
-  if (const int error = PromotePartFile(part_, destination_); error != 0) {
-    return {Kind::kCannotPlace, destination_, std::strerror(error)};
-  }
-  return {Kind::kSaved, destination_};
+  const PlacedFile placed = PlaceWholeFile(part_, destination_, replace_);
+  if (placed.error != 0) return {Kind::kCannotPlace, placed.path, std::strerror(placed.error)};
+  return {Kind::kSaved, placed.path};
 }
 
 void Download::End(DownloadOutcome outcome) {

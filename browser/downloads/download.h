@@ -108,6 +108,7 @@ class Download {
   bool cancel_requested_ = false;
   std::string name_;
   std::string destination_;
+  bool replace_ = false;  // the user chose to replace a file of the destination's name
   std::string part_;
   // What the engine's answer and request were, which the program's first request must repeat.
   std::string url_;

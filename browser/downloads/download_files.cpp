@@ -39,10 +39,6 @@ PartFile ReservePartFile(std::string_view destination,
   return {{}, EEXIST};
 }
 
-int PromotePartFile(const std::string& part, const std::string& destination) {
-  return ::rename(part.c_str(), destination.c_str()) == 0 ? 0 : errno;
-}
-
 namespace {
 
 // Renames without ever replacing a file: EEXIST when the name is taken.
@@ -72,7 +68,7 @@ std::string NumberedName(std::string_view destination, int number) {
 }
 
 PlacedFile PlaceWholeFile(const std::string& part, const std::string& destination, bool replace) {
-  if (replace) return {destination, PromotePartFile(part, destination)};
+  if (replace) return {destination, ::rename(part.c_str(), destination.c_str()) == 0 ? 0 : errno};
   for (int number = 1; number < kPartAttempts; ++number) {
     const std::string path = number == 1 ? destination : NumberedName(destination, number);
     const int error = RenameWithoutReplacing(part, path);

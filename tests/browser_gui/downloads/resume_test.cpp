@@ -315,12 +315,15 @@ TEST_F(ResumeTest, ADownloadTheProgramCannotRepeatStaysTheEnginesAndItsRowSaysSo
         << RowStatus(*download);
     EXPECT_TRUE(RowStatus(*download).ends_with("; cannot be resumed: " + c.why)) << RowStatus(*download);
     EXPECT_FALSE(LastRow()->PauseButton()->IsShown());
+    // A file of that name appears meanwhile, which the user did not choose to replace: it stays.
+    const std::string name = c.why.find("POST") != std::string::npos ? "form" : "differs";
+    test_support::WriteWholeFile(folder_ + "/" + name + ".exe", "appeared meanwhile");
     release = true;
     ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000));
-    const std::string saved =
-        folder_ + (c.why.find("POST") != std::string::npos ? "/form.exe" : "/differs.exe");
+    const std::string saved = folder_ + "/" + name + " (2).exe";
     EXPECT_EQ(RowStatus(*download), "Saved as " + saved);
     EXPECT_EQ(FileSha256(saved), Sha256(first));
+    EXPECT_EQ(FileBytes(folder_ + "/" + name + ".exe"), "appeared meanwhile");
   }
   EXPECT_EQ(differs_asked, 2);
 }
