@@ -82,8 +82,6 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
       return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
     return {Kind::kRetry, {Problem::kServerBusy, StatusLine(head)}};
   }
-  if (head.status == 416 && !first && asked.total && asked.offset == *asked.total)
-    return {Kind::kAlreadyWhole, {}, asked.total, asked.total, asked.validator};
   if (head.status != 200 && head.status != 206) {
     if (first)
       return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};

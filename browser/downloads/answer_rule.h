@@ -37,7 +37,6 @@ struct AnswerVerdict {
     kRetry,          // a failure of the moment: ask again after a pause
     kStop,           // refused with the problem; what is on disk stays for Resume
     kLeaveToEngine,  // the first request's answer is not the engine's
-    kAlreadyWhole,   // the server says there is nothing after `offset`, which is the whole length
   };
   Kind kind;
   DownloadProblem problem = {};

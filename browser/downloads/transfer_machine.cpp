@@ -92,7 +92,8 @@ TransferSteps TransferMachine::BeginAttempt(std::uint64_t on_disk, std::string u
   begin_when_closed_ = false;
   TransferSteps steps;
   if (!engine_ && !whole_asked_ && total_ && *total_ > 0 && on_disk == *total_) {
-    // Every byte arrived before (the program ended before the file was put in place).
+    // Every byte arrived before (the program ended before the file was put in place, or its place
+    // failed): nothing is asked of the server, whose 416 to a range past the end would say no more.
     steps.place = true;
     return steps;
   }
@@ -134,10 +135,6 @@ TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, 
       // What is on disk stays until an answer for the whole file is accepted, whose body replaces it.
       whole_asked_ = true;
       steps = BeginAttempt(offset_, url_, 0);
-      break;
-    case Kind::kAlreadyWhole:
-      state_ = TransferState::kReceiving;
-      steps.place = true;
       break;
     case Kind::kAppend:
     case Kind::kStartOver:
