@@ -48,7 +48,7 @@ Download::Download(DownloadRecord record, PartFileLock lock, std::string record_
   TransferMachine machine(record, manager.Timings());
   RequestSource source = EngineRequestSource(context, record.user_agent, record.referrer);
   transfer_ = std::make_unique<Transfer>(std::move(machine), std::move(record), std::move(lock),
-                                         std::move(record_path), std::move(source), manager.Timings(),
+                                         std::move(record_path), std::move(source),
                                          Transfer::Hooks{[this] { OnTransferChanged(); }, {}});
 }
 
@@ -84,7 +84,7 @@ std::uint64_t Download::Received() const {
 
 std::optional<std::uint64_t> Download::Total() const {
   if (OwnTransfer()) return transfer_->Machine().Total();
-  return declared_length_;
+  return engine_answer_.length;
 }
 
 double Download::Elapsed() const { return static_cast<double>(g_get_monotonic_time() - started_us_) / 1e6; }
@@ -153,10 +153,12 @@ void Download::ReadResponse() {
   const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
   const std::string disposition = HeaderOf(headers, "Content-Disposition");
+  engine_answer_.status = response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
   if (headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-    declared_length_ = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+    engine_answer_.length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
   }
-  content_encoding_ = HeaderOf(headers, "Content-Encoding");
+  engine_answer_.content_type = HeaderOf(headers, "Content-Type");
+  engine_answer_.content_encoding = HeaderOf(headers, "Content-Encoding");
   if (!uri && request) uri = webkit_uri_request_get_uri(request);
   url_ = uri ? uri : "";
   name_ = SuggestedDownloadName(disposition, url_);
@@ -164,8 +166,6 @@ void Download::ReadResponse() {
     if (const char* method = webkit_uri_request_get_http_method(request)) method_ = method;
     referrer_ = HeaderOf(webkit_uri_request_get_http_headers(request), "Referer");
   }
-  engine_answer_ = {response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0,
-                    declared_length_, HeaderOf(headers, "Content-Type"), content_encoding_};
   context_ = webkit_download_get_web_view(download_)
                  ? webkit_web_view_get_context(webkit_download_get_web_view(download_))
                  : webkit_web_context_get_default();
@@ -208,7 +208,7 @@ void Download::Begin(const std::string& destination, bool replace) {
   transfer_ = std::make_unique<Transfer>(
       TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record), PartFileLock(part_),
       manager_.NewRecordPath(),
-      EngineRequestSource(context_, user_agent_, referrer_), manager_.Timings(),
+      EngineRequestSource(context_, user_agent_, referrer_),
       Transfer::Hooks{[this] { OnTransferChanged(); },
                       [this] {
                         not_resumable_ = transfer_->Machine().Problem();
@@ -311,8 +311,8 @@ DownloadOutcome Download::Conclude() {
   if (failure_) return *failure_;
   const std::optional<std::uint64_t> size = RegularFileSize(part_);
   if (!size) return {Kind::kWriteFailed, "", "the temporary file " + part_ + " is gone"};
-  if (!ArrivedWhole(declared_length_, content_encoding_, *size)) {
-    return {Kind::kCutShort, "", "", *size, declared_length_};
+  if (!ArrivedWhole(engine_answer_.length, engine_answer_.content_encoding, *size)) {
+    return {Kind::kCutShort, "", "", *size, engine_answer_.length};
   }
   const PlacedFile placed = PlaceWholeFile(part_, destination_, replace_);
   if (placed.error != 0) return {Kind::kCannotPlace, placed.path, std::strerror(placed.error)};

@@ -115,8 +115,6 @@ class Download {
   std::string method_;
   std::string referrer_;
   EngineAnswer engine_answer_;
-  std::optional<std::uint64_t> declared_length_;
-  std::string content_encoding_;
   std::uint64_t final_received_ = 0;
   std::int64_t started_us_ = 0;
   std::unique_ptr<Transfer> transfer_;

@@ -39,13 +39,12 @@ std::uint64_t FreeSpaceFor(const std::string& file) {
 }  // namespace
 
 Transfer::Transfer(TransferMachine machine, DownloadRecord record, PartFileLock lock, std::string record_path,
-                   RequestSource source, TransferTimings timings, Hooks hooks)
+                   RequestSource source, Hooks hooks)
     : machine_(std::move(machine)),
       record_(std::move(record)),
       lock_(std::move(lock)),
       record_path_(std::move(record_path)),
       source_(std::move(source)),
-      timings_(std::move(timings)),
       hooks_(std::move(hooks)) {
   received_->store(OnDisk());
 }
@@ -118,14 +117,12 @@ void Transfer::Keep() {
 }
 
 void Transfer::BeginAttempt(const AttemptPlan& plan) {
-  attempt_ = plan.id;
-  attempt_url_ = plan.url;
   received_->store(plan.offset);
   gathering_ = true;
   gather_aborted_ = false;
   std::weak_ptr<bool> alive = alive_;
   source_(plan.url, [this, alive, plan](RequestContext context) {
-    if (alive.expired() || plan.id != attempt_ || !gathering_) return;
+    if (alive.expired() || plan.id != machine_.Attempt() || !gathering_) return;
     gathering_ = false;
     if (gather_aborted_) {
       Apply(machine_.AttemptEnded(plan.id, {AttemptEnd::Kind::kAborted, {}, OnDisk(), 0}));
@@ -150,7 +147,7 @@ void Transfer::SendRequest(const AttemptPlan& plan, RequestContext context) {
   request.fd = fd;
   request.offset = plan.offset;
   request.if_range = plan.if_range;
-  request.stall_limit = timings_.stall_limit;
+  request.stall_limit = machine_.Timings().stall_limit;
   job_ = TransferWorker::Instance().Begin(std::move(request), this, received_);
 }
 
@@ -165,8 +162,8 @@ void Transfer::AbortAttempt() {
 void Transfer::OnHead(int job, const AnswerHead& head) {
   if (job != job_) return;
   AnswerHead resolved = head;
-  if (!head.location.empty()) resolved.location = ResolvedLocation(attempt_url_, head.location);
-  Apply(machine_.HeadArrived(attempt_, resolved, FreeSpaceFor(record_.part)));
+  if (!head.location.empty()) resolved.location = ResolvedLocation(machine_.AttemptUrl(), head.location);
+  Apply(machine_.HeadArrived(machine_.Attempt(), resolved, FreeSpaceFor(record_.part)));
 }
 
 void Transfer::OnEnded(int job, const AttemptEnd& end) {
@@ -175,7 +172,7 @@ void Transfer::OnEnded(int job, const AttemptEnd& end) {
   received_->store(end.on_disk);
   // The program's end stopped it: the record already says so, and nothing more happens.
   if (suspended_) return;
-  Apply(machine_.AttemptEnded(attempt_, end));
+  Apply(machine_.AttemptEnded(machine_.Attempt(), end));
 }
 
 void Transfer::Place() {

@@ -39,7 +39,7 @@ class Transfer : private TransferEvents {
   // `record` holds the files and what is shown; it is kept at `record_path` while the download is
   // unfinished and removed once it ends. `lock` holds its temporary file while it lives.
   Transfer(TransferMachine machine, DownloadRecord record, PartFileLock lock, std::string record_path,
-           RequestSource source, TransferTimings timings, Hooks hooks);
+           RequestSource source, Hooks hooks);
   ~Transfer() override;
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -83,15 +83,12 @@ class Transfer : private TransferEvents {
   PartFileLock lock_;
   std::string record_path_;
   RequestSource source_;
-  TransferTimings timings_;
   Hooks hooks_;
   std::shared_ptr<std::atomic<std::uint64_t>> received_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  int attempt_ = 0;         // the machine's number of the request under way
   int job_ = 0;             // the worker's, once it was sent; 0 while its context is found
   bool gathering_ = false;  // its context is being found
   bool gather_aborted_ = false;
-  std::string attempt_url_;
   unsigned retry_timer_ = 0;
   std::int64_t retry_due_us_ = 0;
   bool suspended_ = false;

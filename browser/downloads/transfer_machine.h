@@ -115,6 +115,10 @@ class TransferMachine {
   const DownloadProblem& StartedOver() const { return started_over_; }
   std::chrono::milliseconds Waiting() const { return waiting_; }
   const std::string& Url() const { return url_; }
+  const TransferTimings& Timings() const { return timings_; }
+  // The request under way or last made (AttemptPlan::id), and the address it asks.
+  int Attempt() const { return attempt_; }
+  const std::string& AttemptUrl() const { return attempt_url_; }
   std::optional<std::uint64_t> Total() const { return total_; }
   const std::string& Validator() const { return validator_; }
   // The Content-Type of the answer first accepted, which every later whole answer must have.

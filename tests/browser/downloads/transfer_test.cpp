@@ -79,7 +79,7 @@ class TransferFixture : public ::testing::Test {
           asked_urls_.push_back(url);
           done(context);
         },
-        QuickTimings(), Transfer::Hooks{[this] { ++moves_; }, [this] { ++left_to_engine_; }});
+        Transfer::Hooks{[this] { ++moves_; }, [this] { ++left_to_engine_; }});
     return transfer;
   }
   // A new download whose engine's answer was the file's 200.

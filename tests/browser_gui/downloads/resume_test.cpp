@@ -412,8 +412,7 @@ TEST_F(ResumeTest, ACertificateTheUserAllowedIsAcceptedForItsHostAndNoOther) {
     record.total = body.size();
     record.paused = true;
     Transfer transfer(TransferMachine(record, TransferTimings()), record, PartFileLock(record.part), "",
-                      EngineRequestSource(webkit_web_context_get_default(), "test", ""), TransferTimings(),
-                      {});
+                      EngineRequestSource(webkit_web_context_get_default(), "test", ""), {});
     transfer.Resume();
     RunUntil(
         [&] {
