@@ -43,6 +43,11 @@ std::optional<Authority> AuthorityOf(std::string_view address) {
 
 }  // namespace
 
+std::string CertificateHost(std::string_view address) {
+  const auto parts = AuthorityOf(address);
+  return parts ? AsciiLower(parts->host) : std::string();
+}
+
 std::string AddressOrigin(std::string_view address) {
   const auto parts = AuthorityOf(address);
   if (!parts || parts->host.empty() || parts->scheme.empty()) return {};

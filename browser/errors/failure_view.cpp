@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/common/address_parts.h"
 #include "browser/common/allowed_certificates.h"
 #include "browser/common/translation.h"
 #include "browser/common/view_allowance.h"
