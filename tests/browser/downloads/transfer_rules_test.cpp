@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "browser/downloads/request_referrer.h"
 #include "browser/downloads/row_text.h"
 #include "browser/downloads/transfer_machine.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -476,10 +478,33 @@ TEST(SubjectPublicKeyInfo, IsTheKeyOfARealCertificateAndNothingOfOtherBytes) {
   ASSERT_TRUE(test_support::ReadWholeFile(dir.path() + "cert.der", certificate));
   ASSERT_TRUE(test_support::ReadWholeFile(dir.path() + "key.der", key));
   EXPECT_EQ(SubjectPublicKeyInfo(certificate), key);
-  for (std::size_t cut = 0; cut < certificate.size(); cut += 97) {
-    const auto found = SubjectPublicKeyInfo(std::string_view(certificate).substr(0, cut));
-    EXPECT_TRUE(!found || *found == key) << cut;
+  // Cut short anywhere, or longer than itself, it is no certificate.
+  for (std::size_t cut = 0; cut < certificate.size(); cut += 97)
+    EXPECT_EQ(SubjectPublicKeyInfo(std::string_view(certificate).substr(0, cut)), std::nullopt) << cut;
+  EXPECT_EQ(SubjectPublicKeyInfo(certificate + '\0'), std::nullopt);
+  // The length of each field before the key one byte longer or shorter, the certificate's own length
+  // left as it is: the walk over the fields goes astray, and finds the key or nothing, never other bytes.
+  const test_support::ProgramRun parsed =
+      test_support::RunProgram("/usr/bin/openssl", {"asn1parse", "-inform", "DER", "-in", dir.path() + "cert.der"});
+  ASSERT_EQ(parsed.exit_code, 0) << parsed.err;
+  const std::size_t key_at = certificate.find(key);
+  ASSERT_NE(key_at, std::string::npos);
+  std::istringstream lines(parsed.out);
+  int fields = 0, found_nothing = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t offset = 0, header = 0;
+    if (std::sscanf(line.c_str(), " %zu:d=2 hl=%zu", &offset, &header) != 2 || offset >= key_at) continue;
+    ++fields;
+    for (const int change : {-1, 1}) {
+      std::string damaged = certificate;
+      damaged[offset + header - 1] = static_cast<char>(damaged[offset + header - 1] + change);
+      const auto found = SubjectPublicKeyInfo(damaged);
+      EXPECT_TRUE(!found || *found == key) << "the field at " << offset << ", its length changed by " << change;
+      found_nothing += !found;
+    }
   }
+  EXPECT_EQ(fields, 6) << "version, serial number, signature, issuer, validity, subject:\n" << parsed.out;
+  EXPECT_GT(found_nothing, 0);
   EXPECT_EQ(SubjectPublicKeyInfo("not a certificate"), std::nullopt);
 }
 
