@@ -124,15 +124,11 @@ TEST_F(TransferTest, AFaultOfTheMomentIsResumedFromTheByteTheFileReached) {
     const char* what;
     std::vector<TryFault> faults;
     int requests;
-    bool starts_over;
   } cases[] = {
-      {"a connection reset half way", {{Fault::kCutAfter, half}}, 2, false},
-      {"a connection closed half way", {{Fault::kCloseAfter, half}}, 2, false},
-      {"a connection that stalls half way", {{Fault::kStallAfter, half}}, 2, false},
-      {"cut twice, then busy",
-       {{Fault::kCutAfter, 1000}, {Fault::kCutAfter, half}, {Fault::kBusy}},
-       4,
-       false},
+      {"a connection reset half way", {{Fault::kCutAfter, half}}, 2},
+      {"a connection closed half way", {{Fault::kCloseAfter, half}}, 2},
+      {"a connection that stalls half way", {{Fault::kStallAfter, half}}, 2},
+      {"cut twice, then busy", {{Fault::kCutAfter, 1000}, {Fault::kCutAfter, half}, {Fault::kBusy}}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
