@@ -43,7 +43,8 @@ bool ReadsToTheEnd(std::string_view bytes) {
   return true;
 }
 
-// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier (a SEQUENCE), subjectPublicKey BIT STRING }
+// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier (a SEQUENCE), subjectPublicKey BIT STRING
+// }
 bool IsKeyInfo(const Element& element) {
   if (element.tag != kSequence) return false;
   std::string_view inside = element.content;

@@ -20,11 +20,11 @@ struct EngineAnswer {
 
 // What a request of the program's own asked for, and what was known, when its answer's head arrives.
 struct AnswerQuestion {
-  std::uint64_t offset = 0;               // the temporary file's length: a resume asks from this byte on
-  std::optional<EngineAnswer> engine;     // set for the first request, which repeats the engine's
-  std::optional<std::uint64_t> total;     // the file's whole length as known so far
-  std::string validator;                  // what the request's If-Range carried; empty when it had none
-  std::string type;                       // the Content-Type of the answer accepted first (a later one's must match)
+  std::uint64_t offset = 0;            // the temporary file's length: a resume asks from this byte on
+  std::optional<EngineAnswer> engine;  // set for the first request, which repeats the engine's
+  std::optional<std::uint64_t> total;  // the file's whole length as known so far
+  std::string validator;               // what the request's If-Range carried; empty when it had none
+  std::string type;  // the Content-Type of the answer accepted first (a later one's must match)
   std::uint64_t free_space = UINT64_MAX;  // bytes free on the temporary file's disk
 };
 

@@ -38,8 +38,8 @@ Download::Download(WebKitDownload* download, DownloadManager& manager, bool page
   g_signal_connect(download_, "finished", G_CALLBACK(OnFinished), this);
 }
 
-Download::Download(DownloadRecord record, PartFileLock lock, std::string record_path, WebKitWebContext* context,
-                   DownloadManager& manager)
+Download::Download(DownloadRecord record, PartFileLock lock, std::string record_path,
+                   WebKitWebContext* context, DownloadManager& manager)
     : manager_(manager), state_(State::kRunning), shown_(true), started_us_(g_get_monotonic_time()) {
   name_ = record.name;
   destination_ = record.destination;
@@ -205,15 +205,14 @@ void Download::Begin(const std::string& destination, bool replace) {
   record.part = part_;
   record.replace = replace;
   // The engine holds its answer back meanwhile: the program's first request must be answered the same.
-  transfer_ = std::make_unique<Transfer>(
-      TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record), PartFileLock(part_),
-      manager_.NewRecordPath(),
-      EngineRequestSource(context_, user_agent_, referrer_),
-      Transfer::Hooks{[this] { OnTransferChanged(); },
-                      [this] {
-                        not_resumable_ = transfer_->Machine().Problem();
-                        LetEngineTransfer();
-                      }});
+  transfer_ = std::make_unique<Transfer>(TransferMachine(url_, manager_.Timings(), engine_answer_),
+                                         std::move(record), PartFileLock(part_), manager_.NewRecordPath(),
+                                         EngineRequestSource(context_, user_agent_, referrer_),
+                                         Transfer::Hooks{[this] { OnTransferChanged(); },
+                                                         [this] {
+                                                           not_resumable_ = transfer_->Machine().Problem();
+                                                           LetEngineTransfer();
+                                                         }});
   transfer_->Start();
 }
 

@@ -172,7 +172,8 @@ void DownloadManager::RestoreKept(WebKitWebContext* context) {
     PartFileLock lock(record.part);
     if (lock.HeldByAnother()) continue;
     ClaimPart(record.part);
-    downloads_.push_back(std::make_unique<Download>(std::move(record), std::move(lock), path, context, *this));
+    downloads_.push_back(
+        std::make_unique<Download>(std::move(record), std::move(lock), path, context, *this));
     Changed(*downloads_.back());
   }
 }
@@ -212,9 +213,8 @@ void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* downl
 }
 
 std::size_t DownloadManager::RunningCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(downloads_.begin(), downloads_.end(),
-                    [](const auto& download) { return download->Active(); }));
+  return static_cast<std::size_t>(std::count_if(downloads_.begin(), downloads_.end(),
+                                                [](const auto& download) { return download->Active(); }));
 }
 
 void DownloadManager::QueueAsk(Download& download) {

@@ -6,7 +6,9 @@
 namespace quorvel {
 namespace {
 
-bool Secure(const std::string& address) { return AsciiLower(address.substr(0, address.find(':'))) == "https"; }
+bool Secure(const std::string& address) {
+  return AsciiLower(address.substr(0, address.find(':'))) == "https";
+}
 
 }  // namespace
 

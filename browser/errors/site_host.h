@@ -7,8 +7,8 @@
 
 namespace quorvel {
 
-// Whether the engine holds `host` (as CertificateHost gives it, common/address_parts.h) under HSTS: its site told it to be
-// reached over a trusted secure connection only, so its certificate warning offers no way past.
+// Whether the engine holds `host` (as CertificateHost gives it, common/address_parts.h) under HSTS: its site
+// told it to be reached over a trusted secure connection only, so its certificate warning offers no way past.
 // An IPv6 literal may come with or without its brackets. `hsts_names` are the names the engine's data manager
 // lists for its HSTS data: for each host that sent the header, the site it belongs to (its registrable
 // domain, as "example.com" for "www.example.com"); none when the engine could not say, and then a name is

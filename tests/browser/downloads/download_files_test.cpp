@@ -96,7 +96,8 @@ TEST(PlaceWholeFile, ReplacesTheChosenFileInOneStepButNeverAFolder) {
   // A folder in the destination's place is not replaced, and says why.
   ASSERT_EQ(::mkdir((folder.path() + "dir").c_str(), 0755), 0);
   WriteWholeFile(folder.path() + "dir.part", "x");
-  EXPECT_EQ(PlaceWholeFile(folder.path() + "dir.part", folder.path() + "dir", /*replace=*/true).error, EISDIR);
+  EXPECT_EQ(PlaceWholeFile(folder.path() + "dir.part", folder.path() + "dir", /*replace=*/true).error,
+            EISDIR);
   EXPECT_FALSE(RegularFileSize(folder.path() + "dir"));
   EXPECT_EQ(Content(folder.path() + "dir.part"), "x");
 }

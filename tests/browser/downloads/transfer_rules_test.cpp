@@ -160,11 +160,22 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
        Head(206, "4000", "bytes 1000-4999/5000", "\"v2\""),
        Verdict::kAskForWhole,
        {Problem::kFileChanged}},
-      {"206 of another date", by_date, Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"), Verdict::kAskForWhole,
+      {"206 of another date",
+       by_date,
+       Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"),
+       Verdict::kAskForWhole,
        {Problem::kFileChanged}},
-      {"206 of the date asked for", by_date, Dated(206, "Tue, 15 Dec 2026 10:00:00 GMT"), Verdict::kAppend, {}},
+      {"206 of the date asked for",
+       by_date,
+       Dated(206, "Tue, 15 Dec 2026 10:00:00 GMT"),
+       Verdict::kAppend,
+       {}},
       // Like with like: a date says nothing of a version known by its ETag, nor a weak ETag.
-      {"206 that names its date only", resume, Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"), Verdict::kAppend, {}},
+      {"206 that names its date only",
+       resume,
+       Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"),
+       Verdict::kAppend,
+       {}},
       {"206 with a weak ETag",
        resume,
        Head(206, "4000", "bytes 1000-4999/5000", "W/\"v2\""),
@@ -257,11 +268,13 @@ TEST(RequestReferrer, IsThePageToItsOwnOriginItsOriginToAnotherAndNothingOffHttp
     const char* request;
     const char* sent;
   } cases[] = {
-      {"https://site.example/page?token=1", "https://site.example/get/client.exe", "https://site.example/page?token=1"},
+      {"https://site.example/page?token=1", "https://site.example/get/client.exe",
+       "https://site.example/page?token=1"},
       {"https://site.example/page", "https://SITE.example:443/client.exe", "https://site.example/page"},
       // A redirect to a mirror: only the site, not the page and its token.
       {"https://site.example/page?token=1", "https://cdn.example/client.exe", "https://site.example/"},
-      {"http://site.example:8080/page?token=1", "http://site.example/client.exe", "http://site.example:8080/"},
+      {"http://site.example:8080/page?token=1", "http://site.example/client.exe",
+       "http://site.example:8080/"},
       {"http://site.example/page", "https://site.example/client.exe", "http://site.example/"},
       {"http://[::1]:8080/page", "http://[::1]:8081/client.exe", "http://[::1]:8080/"},
       // From https to plain http nothing goes, as the line would show it to anyone on the way.
@@ -269,7 +282,8 @@ TEST(RequestReferrer, IsThePageToItsOwnOriginItsOriginToAnotherAndNothingOffHttp
       {"https://site.example/page", "http://mirror.example/client.exe", ""},
       {"", "https://cdn.example/client.exe", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(RequestReferrer(c.referrer, c.request), c.sent) << c.referrer << " to " << c.request;
+  for (const auto& c : cases)
+    EXPECT_EQ(RequestReferrer(c.referrer, c.request), c.sent) << c.referrer << " to " << c.request;
 }
 
 TransferTimings Timings() {
@@ -388,7 +402,8 @@ TEST(TransferMachine, ARedirectIsAskedTheSameWayAndAFinishedRangeAsksForTheRest)
 TEST(TransferMachine, ARangeOfAnotherVersionAsksForTheWholeFileWhoseAnswerReplacesWhatIsOnDisk) {
   TransferMachine machine(Kept(true), Timings());
   const int id = machine.Resume(40).begin->id;
-  const TransferSteps refused = machine.HeadArrived(id, Head(206, "60", "bytes 40-99/100", "\"v2\""), 1u << 30);
+  const TransferSteps refused =
+      machine.HeadArrived(id, Head(206, "60", "bytes 40-99/100", "\"v2\""), 1u << 30);
   EXPECT_TRUE(refused.abort_attempt);
   EXPECT_FALSE(refused.accept);
   const TransferSteps whole = machine.AttemptEnded(id, {AttemptEnd::Kind::kAborted, {}, 40, 0});
@@ -396,7 +411,8 @@ TEST(TransferMachine, ARangeOfAnotherVersionAsksForTheWholeFileWhoseAnswerReplac
   EXPECT_EQ(whole.begin->offset, 0u);
   EXPECT_EQ(whole.begin->if_range, "");
   // The new version is shorter than what is on disk: the file is emptied before its body is written.
-  const TransferSteps accepted = machine.HeadArrived(whole.begin->id, Head(200, "30", {}, "\"v2\""), 1u << 30);
+  const TransferSteps accepted =
+      machine.HeadArrived(whole.begin->id, Head(200, "30", {}, "\"v2\""), 1u << 30);
   ASSERT_TRUE(accepted.accept);
   EXPECT_TRUE(accepted.accept->start_over);
   EXPECT_EQ(machine.StartedOver().kind, Problem::kFileChanged);
@@ -484,8 +500,8 @@ TEST(SubjectPublicKeyInfo, IsTheKeyOfARealCertificateAndNothingOfOtherBytes) {
   EXPECT_EQ(SubjectPublicKeyInfo(certificate + '\0'), std::nullopt);
   // The length of each field before the key one byte longer or shorter, the certificate's own length
   // left as it is: the walk over the fields goes astray, and finds the key or nothing, never other bytes.
-  const test_support::ProgramRun parsed =
-      test_support::RunProgram("/usr/bin/openssl", {"asn1parse", "-inform", "DER", "-in", dir.path() + "cert.der"});
+  const test_support::ProgramRun parsed = test_support::RunProgram(
+      "/usr/bin/openssl", {"asn1parse", "-inform", "DER", "-in", dir.path() + "cert.der"});
   ASSERT_EQ(parsed.exit_code, 0) << parsed.err;
   const std::size_t key_at = certificate.find(key);
   ASSERT_NE(key_at, std::string::npos);
@@ -499,7 +515,8 @@ TEST(SubjectPublicKeyInfo, IsTheKeyOfARealCertificateAndNothingOfOtherBytes) {
       std::string damaged = certificate;
       damaged[offset + header - 1] = static_cast<char>(damaged[offset + header - 1] + change);
       const auto found = SubjectPublicKeyInfo(damaged);
-      EXPECT_TRUE(!found || *found == key) << "the field at " << offset << ", its length changed by " << change;
+      EXPECT_TRUE(!found || *found == key)
+          << "the field at " << offset << ", its length changed by " << change;
       found_nothing += !found;
     }
   }

@@ -281,16 +281,16 @@ TEST_F(TransferTest, AWholeFileThatCannotTakeItsPlaceIsKeptWithItsRecordAndResum
   // The user chose to replace a file of that name, which has become a folder since.
   replace_ = true;
   LoopbackHttpServer server(test_support::ServerScript{
-      ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
-                       body),
+      ServerStep::Send(
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + body),
       ServerStep::Close()});
   const struct {
     const char* what;
     std::function<std::unique_ptr<Transfer>()> make;
     std::size_t requests;
   } cases[] = {
-      {"a kept download whose file is whole", [&] { return KeptDownload(server.Url("/client.bin"), body, body.size()); },
-       0},
+      {"a kept download whose file is whole",
+       [&] { return KeptDownload(server.Url("/client.bin"), body, body.size()); }, 0},
       // Its length is known once its answer ended properly.
       {"an answer without a length", [&] { return NewDownload(server.Url("/client.bin"), std::nullopt); }, 1},
   };
@@ -306,7 +306,8 @@ TEST_F(TransferTest, AWholeFileThatCannotTakeItsPlaceIsKeptWithItsRecordAndResum
     }
     ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
     EXPECT_EQ(transfer->Machine().State(), TransferState::kStopped);
-    EXPECT_EQ(transfer->Machine().Problem(), (DownloadProblem{Problem::kCannotPlace, destination_, "Is a directory"}))
+    EXPECT_EQ(transfer->Machine().Problem(),
+              (DownloadProblem{Problem::kCannotPlace, destination_, "Is a directory"}))
         << ProblemText(transfer->Machine().Problem());
     EXPECT_EQ(FileSha256(part_), Sha256(body));
     EXPECT_EQ(transfer->Machine().Total(), body.size());
@@ -316,7 +317,8 @@ TEST_F(TransferTest, AWholeFileThatCannotTakeItsPlaceIsKeptWithItsRecordAndResum
     ASSERT_EQ(::rmdir(destination_.c_str()), 0);
     transfer->Resume();
     ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
-    EXPECT_EQ(transfer->Machine().State(), TransferState::kDone) << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kDone)
+        << ProblemText(transfer->Machine().Problem());
     EXPECT_EQ(FileSha256(destination_), Sha256(body));
     EXPECT_FALSE(test_support::FileExists(part_));
     EXPECT_FALSE(test_support::FileExists(records_.path() + "one.download"));
