@@ -107,8 +107,12 @@ TransferSteps TransferMachine::BeginAttempt(std::uint64_t on_disk, std::string u
 
 TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, std::uint64_t free_space) {
   if (attempt != attempt_ || state_ != TransferState::kConnecting || begin_when_closed_) return {};
-  const AnswerQuestion question{offset_, engine_,   total_, offset_ > 0 ? validator_ : std::string(),
-                                type_,   free_space};
+  const AnswerQuestion question{.offset = offset_,
+                                .engine = engine_,
+                                .total = total_,
+                                .validator = offset_ > 0 ? validator_ : std::string(),
+                                .type = type_,
+                                .free_space = free_space};
   const AnswerVerdict verdict = JudgeAnswer(question, head);
   using Kind = AnswerVerdict::Kind;
   TransferSteps steps;
