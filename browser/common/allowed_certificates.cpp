@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "browser/common/ascii_text.h"
 #include "browser/common/certificate_key.h"
 
 namespace quorvel {
@@ -13,11 +12,6 @@ namespace {
 std::map<std::string, std::string>& Pins() {
   static auto* const pins = new std::map<std::string, std::string>();
   return *pins;
-}
-
-std::string NormalHost(std::string host) {
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return AsciiLower(host);
 }
 
 }  // namespace
@@ -36,14 +30,14 @@ void AllowCertificateForHost(GTlsCertificate* certificate, const std::string& ho
     g_checksum_get_digest(checksum, digest, &length);
     g_checksum_free(checksum);
     gchar* base64 = g_base64_encode(digest, length);
-    Pins()[NormalHost(host)] = std::string("sha256//") + base64;
+    Pins()[host] = std::string("sha256//") + base64;
     g_free(base64);
   }
   g_byte_array_unref(der);
 }
 
 std::string AllowedKeyPin(const std::string& host) {
-  const auto pin = Pins().find(NormalHost(host));
+  const auto pin = Pins().find(host);
   return pin == Pins().end() ? std::string() : pin->second;
 }
 

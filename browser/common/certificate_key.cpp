@@ -30,8 +30,28 @@ std::optional<Element> ReadElement(std::string_view& bytes) {
   return element;
 }
 
+constexpr unsigned char kInteger = 0x02;
+constexpr unsigned char kBitString = 0x03;
 constexpr unsigned char kSequence = 0x30;
 constexpr unsigned char kVersionTag = 0xA0;  // [0] EXPLICIT
+
+// Whether `bytes` hold nothing but elements one after the other, up to their very end.
+bool ReadsToTheEnd(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!ReadElement(bytes)) return false;
+  }
+  return true;
+}
+
+// SubjectPublicKeyInfo ::= SEQUENCE { algorithm AlgorithmIdentifier (a SEQUENCE), subjectPublicKey BIT STRING
+// }
+bool IsKeyInfo(const Element& element) {
+  if (element.tag != kSequence) return false;
+  std::string_view inside = element.content;
+  const auto algorithm = ReadElement(inside);
+  const auto key = ReadElement(inside);
+  return algorithm && algorithm->tag == kSequence && key && key->tag == kBitString && inside.empty();
+}
 
 }  // namespace
 
@@ -39,18 +59,25 @@ std::optional<std::string_view> SubjectPublicKeyInfo(std::string_view certificat
   // Certificate ::= SEQUENCE { tbsCertificate, signatureAlgorithm, signature }
   // TBSCertificate ::= SEQUENCE { [0] version OPTIONAL, serialNumber, signature, issuer, validity,
   //                               subject, subjectPublicKeyInfo, ... }
+  // Every element is read to its end and has its kind: bytes that only look like one at the start
+  // (a length that leads the walk astray) give nothing rather than other bytes.
   const auto certificate = ReadElement(certificate_der);
-  if (!certificate || certificate->tag != kSequence) return std::nullopt;
+  if (!certificate || certificate->tag != kSequence || !certificate_der.empty()) return std::nullopt;
   std::string_view inside = certificate->content;
   const auto tbs = ReadElement(inside);
-  if (!tbs || tbs->tag != kSequence) return std::nullopt;
+  if (!tbs || tbs->tag != kSequence || !ReadsToTheEnd(inside)) return std::nullopt;
   std::string_view fields = tbs->content;
   std::optional<Element> field = ReadElement(fields);
   if (field && field->tag == kVersionTag) field = ReadElement(fields);
-  // `field` is the serialNumber; after it come signature, issuer, validity, subject, then the key.
-  for (int passed = 0; passed < 5 && field; ++passed) field = ReadElement(fields);
-  if (!field || field->tag != kSequence) return std::nullopt;
-  return field->whole;
+  if (!field || field->tag != kInteger) return std::nullopt;  // the serialNumber
+  // signature, issuer, validity and subject, each a SEQUENCE.
+  for (int passed = 0; passed < 4; ++passed) {
+    field = ReadElement(fields);
+    if (!field || field->tag != kSequence) return std::nullopt;
+  }
+  const auto key = ReadElement(fields);
+  if (!key || !IsKeyInfo(*key) || !ReadsToTheEnd(fields)) return std::nullopt;
+  return key->whole;
 }
 
 }  // namespace quorvel

@@ -27,13 +27,22 @@ bool IsRedirect(int status) {
 
 bool IsMomentary(int status) { return status == 408 || status == 429 || (status >= 500 && status <= 599); }
 
+// The clauses that name what differs from the answer known ("length 20", "type text/html").
+std::string LengthClause(const std::optional<std::uint64_t>& length) {
+  return "length " + (length ? std::to_string(*length) : std::string("unknown"));
+}
+
+std::optional<std::string> TypeDifference(const std::string& known, const AnswerHead& head) {
+  if (MediaType(head.content_type) == MediaType(known)) return std::nullopt;
+  return "type " + (head.content_type.empty() ? std::string("none") : MediaType(head.content_type));
+}
+
 // What differs between the engine's answer and this one, or nothing.
 std::optional<std::string> Difference(const EngineAnswer& engine, const AnswerHead& head,
                                       const std::optional<std::uint64_t>& length) {
   if (head.status != engine.status) return "status " + std::to_string(head.status);
-  if (length != engine.length) return "length " + (length ? std::to_string(*length) : std::string("unknown"));
-  if (MediaType(head.content_type) != MediaType(engine.content_type))
-    return "type " + (head.content_type.empty() ? std::string("none") : MediaType(head.content_type));
+  if (length != engine.length) return LengthClause(length);
+  if (auto type = TypeDifference(engine.content_type, head)) return type;
   if (Coded(engine.content_encoding) || Coded(head.content_encoding)) return "coding";
   return std::nullopt;
 }
@@ -41,8 +50,18 @@ std::optional<std::string> Difference(const EngineAnswer& engine, const AnswerHe
 }  // namespace
 
 std::string ValidatorOf(const AnswerHead& head) {
-  if (!head.etag.empty() && !head.etag.starts_with("W/")) return head.etag;
+  // A strong entity tag is quoted; a weak one (W/"...") or an unquoted value is none that If-Range takes.
+  if (head.etag.starts_with('"')) return head.etag;
   return head.last_modified;
+}
+
+std::optional<bool> SameVersion(const std::string& known, const AnswerHead& head) {
+  if (known.empty()) return std::nullopt;
+  // Like with like: an entity tag with the answer's strong entity tag, a date with its Last-Modified.
+  const bool tag = known.starts_with('"');
+  const std::string& named = tag ? head.etag : head.last_modified;
+  if (named.empty() || (tag && !named.starts_with('"'))) return std::nullopt;
+  return named == known;
 }
 
 std::optional<DownloadProblem> JudgeRedirect(const std::string& resolved_location, int redirects_so_far) {
@@ -63,8 +82,6 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
       return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
     return {Kind::kRetry, {Problem::kServerBusy, StatusLine(head)}};
   }
-  if (head.status == 416 && !first && asked.total && asked.offset == *asked.total)
-    return {Kind::kAlreadyWhole, {}, asked.total, asked.total, asked.validator};
   if (head.status != 200 && head.status != 206) {
     if (first)
       return {Kind::kLeaveToEngine, {Problem::kAnswerDiffers, "status " + std::to_string(head.status)}};
@@ -91,6 +108,9 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
       return Stop(Problem::kUnreadableRange, head.content_range.value_or(""));
     const auto range = ParseContentRange(*head.content_range);
     if (!range) return Stop(Problem::kUnreadableRange, *head.content_range);
+    // A server that honours Range but not If-Range sends the rest of another version: appended, it
+    // would make a file that never was. What arrived is of no use; the whole file is asked for.
+    if (SameVersion(asked.validator, head) == false) return {Kind::kAskForWhole, {Problem::kFileChanged}};
     if (range->first != asked.offset)
       return Stop(Problem::kWrongRangeStart, std::to_string(range->first), std::to_string(asked.offset));
     if (length && *length != range->last - range->first + 1)
@@ -100,15 +120,22 @@ AnswerVerdict JudgeAnswer(const AnswerQuestion& asked, const AnswerHead& head) {
                   range->total ? std::to_string(*range->total) : std::string("?"));
     verdict.total = range->total ? range->total : asked.total;
     verdict.end = range->last + 1;
-    // The answer continues the version asked for; a server that names none keeps the one known.
-    if (verdict.validator.empty()) verdict.validator = asked.validator;
+    // The answer continues the version asked for, which stays the one known.
+    if (!asked.validator.empty()) verdict.validator = asked.validator;
     starts_at = asked.offset;
   } else {
+    if (!first) {
+      // A whole answer in the file's place must be the file: a server that sends a sign-in page, or an
+      // error page, instead would have it replace what arrived.
+      if (auto type = TypeDifference(asked.type, head)) return Stop(Problem::kAnswerDiffers, *type);
+      if (asked.total && length != asked.total && SameVersion(asked.validator, head) == true)
+        return Stop(Problem::kAnswerDiffers, LengthClause(length));
+    }
     verdict.total = length;
     verdict.end = length;
     if (asked.offset > 0) {
       verdict.kind = Kind::kStartOver;
-      const bool changed = !asked.validator.empty() && verdict.validator != asked.validator;
+      const bool changed = SameVersion(asked.validator, head) == false;
       verdict.problem = {changed ? Problem::kFileChanged : Problem::kRangesIgnored};
     }
   }

@@ -38,18 +38,17 @@ Download::Download(WebKitDownload* download, DownloadManager& manager, bool page
   g_signal_connect(download_, "finished", G_CALLBACK(OnFinished), this);
 }
 
-Download::Download(DownloadRecord record, std::string record_path, WebKitWebContext* context,
-                   DownloadManager& manager)
+Download::Download(DownloadRecord record, PartFileLock lock, std::string record_path,
+                   WebKitWebContext* context, DownloadManager& manager)
     : manager_(manager), state_(State::kRunning), shown_(true), started_us_(g_get_monotonic_time()) {
   name_ = record.name;
   destination_ = record.destination;
   part_ = record.part;
   url_ = record.url;
-  TransferMachine machine(record.url, manager.Timings(), record.total, record.validator, record.paused,
-                          record.problem);
+  TransferMachine machine(record, manager.Timings());
   RequestSource source = EngineRequestSource(context, record.user_agent, record.referrer);
-  transfer_ = std::make_unique<Transfer>(std::move(machine), std::move(record), std::move(record_path),
-                                         std::move(source), manager.Timings(),
+  transfer_ = std::make_unique<Transfer>(std::move(machine), std::move(record), std::move(lock),
+                                         std::move(record_path), std::move(source),
                                          Transfer::Hooks{[this] { OnTransferChanged(); }, {}});
 }
 
@@ -61,6 +60,9 @@ Download::~Download() {
 
 void Download::ReleaseEngineDownload() {
   if (!download_) return;
+  // The program's own transfer, if its first answer was not yet accepted, can no longer leave the
+  // download to the engine.
+  if (transfer_ && !engine_transfer_) transfer_->EngineGone();
   g_signal_handlers_disconnect_matched(download_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
   final_received_ = webkit_download_get_received_data_length(download_);
   g_object_unref(download_);
@@ -82,7 +84,7 @@ std::uint64_t Download::Received() const {
 
 std::optional<std::uint64_t> Download::Total() const {
   if (OwnTransfer()) return transfer_->Machine().Total();
-  return declared_length_;
+  return engine_answer_.length;
 }
 
 double Download::Elapsed() const { return static_cast<double>(g_get_monotonic_time() - started_us_) / 1e6; }
@@ -151,10 +153,12 @@ void Download::ReadResponse() {
   const char* uri = response ? webkit_uri_response_get_uri(response) : nullptr;
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
   const std::string disposition = HeaderOf(headers, "Content-Disposition");
+  engine_answer_.status = response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0;
   if (headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-    declared_length_ = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+    engine_answer_.length = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
   }
-  content_encoding_ = HeaderOf(headers, "Content-Encoding");
+  engine_answer_.content_type = HeaderOf(headers, "Content-Type");
+  engine_answer_.content_encoding = HeaderOf(headers, "Content-Encoding");
   if (!uri && request) uri = webkit_uri_request_get_uri(request);
   url_ = uri ? uri : "";
   name_ = SuggestedDownloadName(disposition, url_);
@@ -162,8 +166,6 @@ void Download::ReadResponse() {
     if (const char* method = webkit_uri_request_get_http_method(request)) method_ = method;
     referrer_ = HeaderOf(webkit_uri_request_get_http_headers(request), "Referer");
   }
-  engine_answer_ = {response ? static_cast<int>(webkit_uri_response_get_status_code(response)) : 0,
-                    declared_length_, HeaderOf(headers, "Content-Type"), content_encoding_};
   context_ = webkit_download_get_web_view(download_)
                  ? webkit_web_view_get_context(webkit_download_get_web_view(download_))
                  : webkit_web_context_get_default();
@@ -172,6 +174,7 @@ void Download::ReadResponse() {
 void Download::Begin(const std::string& destination, bool replace) {
   shown_ = true;
   destination_ = destination;
+  replace_ = replace;
   if (state_ == State::kEnded) {  // it failed while the user was asked
     manager_.Changed(*this);
     return;
@@ -202,26 +205,21 @@ void Download::Begin(const std::string& destination, bool replace) {
   record.part = part_;
   record.replace = replace;
   // The engine holds its answer back meanwhile: the program's first request must be answered the same.
-  transfer_ = std::make_unique<Transfer>(
-      TransferMachine(url_, manager_.Timings(), engine_answer_), std::move(record), manager_.NewRecordPath(),
-      EngineRequestSource(context_, user_agent_, referrer_), manager_.Timings(),
-      Transfer::Hooks{[this] { OnTransferChanged(); },
-                      [this] {
-                        not_resumable_ = transfer_->Machine().Problem();
-                        LetEngineTransfer();
-                      }});
+  transfer_ = std::make_unique<Transfer>(TransferMachine(url_, manager_.Timings(), engine_answer_),
+                                         std::move(record), PartFileLock(part_), manager_.NewRecordPath(),
+                                         EngineRequestSource(context_, user_agent_, referrer_),
+                                         Transfer::Hooks{[this] { OnTransferChanged(); },
+                                                         [this] {
+                                                           not_resumable_ = transfer_->Machine().Problem();
+                                                           LetEngineTransfer();
+                                                         }});
   transfer_->Start();
 }
 
 void Download::LetEngineTransfer() {
+  // The engine's download is there: the transfer is told when it goes (EngineGone), and leaves
+  // nothing to the engine after that.
   engine_transfer_ = true;
-  if (!download_) {
-    // The engine's download went when the program's own request was paused or cancelled before its
-    // first answer: what the server said then is all there is.
-    failure_ = DownloadOutcome{DownloadOutcome::Kind::kNetworkFailed, "", ProblemText(not_resumable_)};
-    End(*failure_);
-    return;
-  }
   char* uri = g_filename_to_uri(part_.c_str(), nullptr, nullptr);
   // Only the temporary file, which is the download's own, may be written over.
   webkit_download_set_allow_overwrite(download_, TRUE);
@@ -236,9 +234,6 @@ void Download::OnTransferChanged() {
   switch (state) {
     case TransferState::kDone:
       End({DownloadOutcome::Kind::kSaved, transfer_->SavedPath()});
-      return;
-    case TransferState::kFailed:
-      End({DownloadOutcome::Kind::kCannotPlace, destination_, std::strerror(transfer_->PlaceError())});
       return;
     case TransferState::kCancelled:
       End({DownloadOutcome::Kind::kCancelled});
@@ -315,13 +310,12 @@ DownloadOutcome Download::Conclude() {
   if (failure_) return *failure_;
   const std::optional<std::uint64_t> size = RegularFileSize(part_);
   if (!size) return {Kind::kWriteFailed, "", "the temporary file " + part_ + " is gone"};
-  if (!ArrivedWhole(declared_length_, content_encoding_, *size)) {
-    return {Kind::kCutShort, "", "", *size, declared_length_};
+  if (!ArrivedWhole(engine_answer_.length, engine_answer_.content_encoding, *size)) {
+    return {Kind::kCutShort, "", "", *size, engine_answer_.length};
   }
-  if (const int error = PromotePartFile(part_, destination_); error != 0) {
-    return {Kind::kCannotPlace, destination_, std::strerror(error)};
-  }
-  return {Kind::kSaved, destination_};
+  const PlacedFile placed = PlaceWholeFile(part_, destination_, replace_);
+  if (placed.error != 0) return {Kind::kCannotPlace, placed.path, std::strerror(placed.error)};
+  return {Kind::kSaved, placed.path};
 }
 
 void Download::End(DownloadOutcome outcome) {

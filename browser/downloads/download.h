@@ -39,8 +39,9 @@ class Download {
   // `page_allowed`: whether its page was allowed to start it (common/page_allowance.h), decided as it
   // started; one that was not is dropped when it asks for a destination. `user_agent`: its view's.
   Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed, std::string user_agent);
-  // One the program kept from an earlier run, listed with Resume; its requests use `context`'s cookies.
-  Download(DownloadRecord record, std::string record_path, WebKitWebContext* context,
+  // One the program kept from an earlier run, listed with Resume, whose temporary file `lock` holds; its
+  // requests use `context`'s cookies.
+  Download(DownloadRecord record, PartFileLock lock, std::string record_path, WebKitWebContext* context,
            DownloadManager& manager);
   ~Download();
   Download(const Download&) = delete;
@@ -107,14 +108,13 @@ class Download {
   bool cancel_requested_ = false;
   std::string name_;
   std::string destination_;
+  bool replace_ = false;  // the user chose to replace a file of the destination's name
   std::string part_;
   // What the engine's answer and request were, which the program's first request must repeat.
   std::string url_;
   std::string method_;
   std::string referrer_;
   EngineAnswer engine_answer_;
-  std::optional<std::uint64_t> declared_length_;
-  std::string content_encoding_;
   std::uint64_t final_received_ = 0;
   std::int64_t started_us_ = 0;
   std::unique_ptr<Transfer> transfer_;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "browser/downloads/download_destination.h"
 
@@ -37,10 +39,6 @@ PartFile ReservePartFile(std::string_view destination,
   return {{}, EEXIST};
 }
 
-int PromotePartFile(const std::string& part, const std::string& destination) {
-  return ::rename(part.c_str(), destination.c_str()) == 0 ? 0 : errno;
-}
-
 namespace {
 
 // Renames without ever replacing a file: EEXIST when the name is taken.
@@ -70,13 +68,38 @@ std::string NumberedName(std::string_view destination, int number) {
 }
 
 PlacedFile PlaceWholeFile(const std::string& part, const std::string& destination, bool replace) {
-  if (replace) return {destination, PromotePartFile(part, destination)};
+  if (replace) return {destination, ::rename(part.c_str(), destination.c_str()) == 0 ? 0 : errno};
   for (int number = 1; number < kPartAttempts; ++number) {
     const std::string path = number == 1 ? destination : NumberedName(destination, number);
     const int error = RenameWithoutReplacing(part, path);
     if (error != EEXIST) return {path, error};
   }
   return {destination, EEXIST};
+}
+
+PartFileLock::PartFileLock(const std::string& part) {
+  fd_ = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;  // a folder that takes no file: the download's requests will say why
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  held_by_another_ = errno == EWOULDBLOCK;
+  ::close(fd_);
+  fd_ = -1;
+}
+
+PartFileLock::~PartFileLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+PartFileLock::PartFileLock(PartFileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), held_by_another_(other.held_by_another_) {}
+
+PartFileLock& PartFileLock::operator=(PartFileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    held_by_another_ = other.held_by_another_;
+  }
+  return *this;
 }
 
 void RemovePartFiles(const std::string& part) {

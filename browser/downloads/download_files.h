@@ -20,23 +20,40 @@ struct PartFile {
 // removed its file still owns the name until it has cleaned up).
 PartFile ReservePartFile(std::string_view destination, const std::function<bool(const std::string&)>& in_use);
 
-// Puts the completed temporary file in the destination's place, replacing what is there in one step.
-// Returns 0, or the errno value of the failure.
-int PromotePartFile(const std::string& part, const std::string& destination);
-
 // Where a whole file went, or the errno value of why it could not go there.
 struct PlacedFile {
   std::string path;
   int error = 0;
 };
 
-// Puts the completed temporary file in the destination's place. A file of that name is replaced only
-// when the user chose to replace it (`replace`); one that appeared since the user chose the name stays,
-// and the download takes the first free name of the form "NAME (2).EXT" beside it.
+// Puts the completed temporary file in the destination's place, in one step. A file of that name is
+// replaced only when the user chose to replace it (`replace`), and never a folder; one that appeared
+// since the user chose the name stays, and the download takes the first free name of the form
+// "NAME (2).EXT" beside it.
 PlacedFile PlaceWholeFile(const std::string& part, const std::string& destination, bool replace);
 
 // "NAME (N).EXT" for "NAME.EXT" (a leading dot and a name without a dot keep the whole name).
 std::string NumberedName(std::string_view destination, int number);
+
+// A hold on a download's temporary file for as long as this copy of the program drives it, which the
+// program's other copies see: the same user may run two, which would both list a download kept from an
+// earlier run and both write its file. An exclusive lock (flock) on the file, made when it is missing,
+// ends when the hold goes, or with the process however it ends.
+class PartFileLock {
+ public:
+  PartFileLock() = default;
+  explicit PartFileLock(const std::string& part);
+  ~PartFileLock();
+  PartFileLock(PartFileLock&& other) noexcept;
+  PartFileLock& operator=(PartFileLock&& other) noexcept;
+
+  // Whether another copy of the program holds it (then this one leaves the download alone).
+  bool HeldByAnother() const { return held_by_another_; }
+
+ private:
+  int fd_ = -1;
+  bool held_by_another_ = false;
+};
 
 // Removes the temporary file and the engine's work file beside it, where they are.
 void RemovePartFiles(const std::string& part);

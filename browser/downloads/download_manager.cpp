@@ -163,8 +163,12 @@ void DownloadManager::RestoreKept(WebKitWebContext* context) {
   NewRecordPath();
   if (records_folder_.empty()) return;
   for (auto& [path, record] : LoadRecordFiles(records_folder_)) {
+    // Another copy of the program, started before this one, drives it.
+    PartFileLock lock(record.part);
+    if (lock.HeldByAnother()) continue;
     ClaimPart(record.part);
-    downloads_.push_back(std::make_unique<Download>(std::move(record), path, context, *this));
+    downloads_.push_back(
+        std::make_unique<Download>(std::move(record), std::move(lock), path, context, *this));
     Changed(*downloads_.back());
   }
 }
@@ -204,9 +208,8 @@ void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* downl
 }
 
 std::size_t DownloadManager::RunningCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(downloads_.begin(), downloads_.end(),
-                    [](const auto& download) { return download->GetState() == Download::State::kRunning; }));
+  return static_cast<std::size_t>(std::count_if(downloads_.begin(), downloads_.end(),
+                                                [](const auto& download) { return download->Active(); }));
 }
 
 void DownloadManager::QueueAsk(Download& download) {
@@ -320,9 +323,9 @@ bool DownloadManager::AllowClose(wxWindow* parent, bool may_refuse, bool ends_pr
   bool& closing = ends_program ? program_ending_ : downloads_window_closing_;
   closing = true;
   DropAsks();
-  // The downloads window's close cancels, unless the program's end came over its question: leaving is
-  // no answer to it, and the program's end keeps what has arrived.
-  CancelAll(/*keep_own=*/ends_program || program_ending_);
+  // The downloads window's close cancels what runs, unless the program's end came over its question:
+  // leaving is no answer to it, and the program's end keeps what has arrived.
+  CancelAll(ends_program || program_ending_ ? OwnDownloads::kKeep : OwnDownloads::kCancelRunning);
   CloseWindow();
   // Pages go on until their window is gone; without a window nothing is left to wait for.
   if (parent) {
@@ -358,16 +361,16 @@ void DownloadManager::ClosingUntilGone(wxWindow& window, bool& closing, wxWindow
   });
 }
 
-void DownloadManager::CancelAll(bool keep_own) {
+void DownloadManager::CancelAll(OwnDownloads own) {
   std::vector<Download*> cancelled;
   for (const auto& download : downloads_) {
     switch (download->GetState()) {
       case Download::State::kRunning:
         if (download->OwnTransfer()) {
           // The program's own end nothing waits for.
-          if (keep_own) {
+          if (own == OwnDownloads::kKeep) {
             download->Abandon();
-          } else {
+          } else if (own == OwnDownloads::kCancel || download->Active()) {
             download->Cancel();
           }
           break;

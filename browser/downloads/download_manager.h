@@ -71,7 +71,7 @@ class DownloadManager {
   void SetTimings(TransferTimings timings) { timings_ = std::move(timings); }
   const TransferTimings& Timings() const { return timings_; }
 
-  // Downloads whose data is flowing, or will by itself.
+  // Downloads whose data is flowing, or will by itself (Download::Active): what a close asks about.
   std::size_t RunningCount() const;
   // Whether `parent` may close (DownloadsAllowClose); `ends_program` tells the window that ends the
   // program from the downloads window, whose close cancels the downloads and nothing more.
@@ -93,11 +93,18 @@ class DownloadManager {
   // The program is to end without a further question: the asks queued are dropped, and so is every
   // download from now on. Lasts until the window that ends the program is gone.
   void EndProgramWithoutAsking();
-  // Ends every download not yet ended. The engine's are cancelled, with a wait of a few seconds at
-  // most for the engine to report their ends, so that no temporary file is left behind. The program's
-  // own are cancelled as well when `keep_own` is false (the downloads window's close), and otherwise
-  // stopped and kept with what has arrived, for the next start to list with Resume (the program's end).
-  void CancelAll(bool keep_own = false);
+  // What CancelAll does with the program's own downloads.
+  enum class OwnDownloads {
+    kCancel,         // every one is cancelled
+    kCancelRunning,  // those whose data flows are cancelled; paused and stopped ones stay, to be
+                     // listed again by the next downloads window (the downloads window's close)
+    kKeep,           // every one is stopped and kept with what has arrived, for the next start to
+                     // list with Resume (the program's end)
+  };
+  // Ends the downloads not yet ended. The engine's are cancelled, with a wait of a few seconds at
+  // most for the engine to report their ends, so that no temporary file is left behind; the
+  // program's own as `own` says.
+  void CancelAll(OwnDownloads own);
   // Lists the downloads an earlier run kept (download_record.h), once, with Resume.
   void RestoreKept(WebKitWebContext* context);
   // Where the next download's record goes; empty when the folder cannot be made (the download then

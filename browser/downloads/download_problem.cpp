@@ -55,6 +55,8 @@ std::string ProblemText(const DownloadProblem& problem) {
       return Translate("the disk is full");
     case Kind::kWriteFailed:
       return WithWords(Translate("the file could not be written"), problem.first);
+    case Kind::kCannotPlace:
+      return WithWords(FillIn(Translate("the file could not be saved as %s"), {first}), problem.second);
     case Kind::kCertificate:
       return WithWords(Translate("the site's certificate is not accepted"), problem.first);
     case Kind::kInterrupted:

@@ -30,12 +30,14 @@ struct DownloadProblem {
     kCodedAnswer,       // first: the coding
     kDiskFull,
     kWriteFailed,  // first: the system's words
+    kCannotPlace,  // first: the path the whole file could not take, second: the system's words
     kCertificate,  // first: the HTTP library's words
     kInterrupted,  // the program ended while it ran
     // Started over from the first byte.
     kFileChanged,
     kRangesIgnored,
-    // Left to the engine, which cannot resume it.
+    // Left to the engine, which cannot resume it; or, for a later answer that is not the file
+    // accepted first, stopped.
     kNotRepeatable,  // first: the request's method
     kAnswerDiffers,  // first: what differs
   };

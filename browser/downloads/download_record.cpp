@@ -22,7 +22,7 @@ constexpr std::string_view kFirstLine = "quorvel-search download 1";
 
 // The problems by stable names: the file outlives the program's version.
 using Problem = DownloadProblem::Kind;
-constexpr std::array<std::pair<Problem, std::string_view>, 22> kProblemNames{{
+constexpr std::array<std::pair<Problem, std::string_view>, 24> kProblemNames{{
     {Problem::kNone, "none"},
     {Problem::kConnectionCut, "cut"},
     {Problem::kStalled, "stalled"},
@@ -45,6 +45,8 @@ constexpr std::array<std::pair<Problem, std::string_view>, 22> kProblemNames{{
     {Problem::kInterrupted, "interrupted"},
     {Problem::kFileChanged, "file-changed"},
     {Problem::kRangesIgnored, "ranges-ignored"},
+    {Problem::kAnswerDiffers, "answer-differs"},
+    {Problem::kCannotPlace, "cannot-place"},
 }};
 
 std::string Escaped(std::string_view value) {
@@ -117,6 +119,7 @@ std::string EncodeRecord(const DownloadRecord& record) {
   line("replace", record.replace ? "yes" : "no");
   if (record.total) line("total", std::to_string(*record.total));
   line("validator", record.validator);
+  line("type", record.type);
   line("state", record.paused ? "paused" : "stopped");
   line("problem", ProblemName(record.problem.kind));
   line("problem-first", record.problem.first);
@@ -158,6 +161,8 @@ std::optional<DownloadRecord> DecodeRecord(std::string_view text) {
       if (!record.total) return std::nullopt;
     } else if (key == "validator") {
       record.validator = *value;
+    } else if (key == "type") {
+      record.type = *value;
     } else if (key == "state") {
       record.paused = *value == "paused";
     } else if (key == "problem") {

@@ -25,6 +25,7 @@ struct DownloadRecord {
   bool replace = false;     // the user chose to replace a file of the destination's name
   std::optional<std::uint64_t> total;
   std::string validator;
+  std::string type;     // the Content-Type of the answer that was accepted
   bool paused = false;  // by the user; otherwise it ran or stopped with `problem`
   DownloadProblem problem;
 

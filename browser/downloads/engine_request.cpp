@@ -1,14 +1,15 @@
 #include "browser/downloads/engine_request.h"
 
-#include <curl/curl.h>
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <utility>
 
+#include "browser/common/address_parts.h"
 #include "browser/common/allowed_certificates.h"
 #include "browser/common/ascii_text.h"
+#include "browser/downloads/request_referrer.h"
 
 namespace quorvel {
 namespace {
@@ -26,26 +27,6 @@ struct Gathering {
     delete self;
   }
 };
-
-struct UrlParts {
-  std::string scheme;
-  std::string host;
-};
-
-UrlParts PartsOf(const std::string& address) {
-  UrlParts parts;
-  CURLU* url = curl_url();
-  if (curl_url_set(url, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
-    char* text = nullptr;
-    if (curl_url_get(url, CURLUPART_SCHEME, &text, 0) == CURLUE_OK) parts.scheme = AsciiLower(text);
-    curl_free(text);
-    text = nullptr;
-    if (curl_url_get(url, CURLUPART_HOST, &text, 0) == CURLUE_OK) parts.host = text;
-    curl_free(text);
-  }
-  curl_url_cleanup(url);
-  return parts;
-}
 
 void OnCookies(GObject* manager, GAsyncResult* result, gpointer data) {
   auto* gathering = static_cast<Gathering*>(data);
@@ -91,9 +72,11 @@ RequestSource EngineRequestSource(WebKitWebContext* context, std::string user_ag
   return [held, user_agent, referrer](const std::string& url, std::function<void(RequestContext)> done) {
     auto* gathering = new Gathering{{}, std::move(done)};
     gathering->context.user_agent = user_agent;
-    if (!referrer.empty()) gathering->context.headers.push_back("Referer: " + referrer);
-    const UrlParts parts = PartsOf(url);
-    if (parts.scheme == "https") gathering->context.pinned_key = AllowedKeyPin(parts.host);
+    // Found for each request: a redirect may lead to another site, or to plain http.
+    if (const std::string sent = RequestReferrer(referrer, url); !sent.empty())
+      gathering->context.headers.push_back("Referer: " + sent);
+    if (AsciiLower(url.substr(0, url.find(':'))) == "https")
+      gathering->context.pinned_key = AllowedKeyPin(CertificateHost(url));
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
         webkit_web_context_get_website_data_manager(held.get()));
     webkit_cookie_manager_get_cookies(cookies, url.c_str(), nullptr, OnCookies, gathering);

@@ -38,13 +38,13 @@ std::uint64_t FreeSpaceFor(const std::string& file) {
 
 }  // namespace
 
-Transfer::Transfer(TransferMachine machine, DownloadRecord record, std::string record_path,
-                   RequestSource source, TransferTimings timings, Hooks hooks)
+Transfer::Transfer(TransferMachine machine, DownloadRecord record, PartFileLock lock, std::string record_path,
+                   RequestSource source, Hooks hooks)
     : machine_(std::move(machine)),
       record_(std::move(record)),
+      lock_(std::move(lock)),
       record_path_(std::move(record_path)),
       source_(std::move(source)),
-      timings_(std::move(timings)),
       hooks_(std::move(hooks)) {
   received_->store(OnDisk());
 }
@@ -89,8 +89,7 @@ void Transfer::Apply(TransferSteps steps) {
   if (machine_.State() != TransferState::kWaitingToRetry) StopRetryTimer();
   if (steps.remove_part) RemovePartFiles(record_.part);
   if (steps.place) {
-    const bool placed = Place();
-    machine_.Placed(placed);
+    Place();
     Keep();
   }
   if (steps.begin) BeginAttempt(*steps.begin);
@@ -108,6 +107,7 @@ void Transfer::Keep() {
   record_.url = machine_.Url();
   record_.total = machine_.Total();
   record_.validator = machine_.Validator();
+  record_.type = machine_.Type();
   record_.paused = machine_.State() == TransferState::kPaused;
   // Whatever runs now is, to a later start, a download the program's end interrupted.
   record_.problem = machine_.State() == TransferState::kStopped ? machine_.Problem()
@@ -117,14 +117,12 @@ void Transfer::Keep() {
 }
 
 void Transfer::BeginAttempt(const AttemptPlan& plan) {
-  attempt_ = plan.id;
-  attempt_url_ = plan.url;
   received_->store(plan.offset);
   gathering_ = true;
   gather_aborted_ = false;
   std::weak_ptr<bool> alive = alive_;
   source_(plan.url, [this, alive, plan](RequestContext context) {
-    if (alive.expired() || plan.id != attempt_ || !gathering_) return;
+    if (alive.expired() || plan.id != machine_.Attempt() || !gathering_) return;
     gathering_ = false;
     if (gather_aborted_) {
       Apply(machine_.AttemptEnded(plan.id, {AttemptEnd::Kind::kAborted, {}, OnDisk(), 0}));
@@ -149,7 +147,7 @@ void Transfer::SendRequest(const AttemptPlan& plan, RequestContext context) {
   request.fd = fd;
   request.offset = plan.offset;
   request.if_range = plan.if_range;
-  request.stall_limit = timings_.stall_limit;
+  request.stall_limit = machine_.Timings().stall_limit;
   job_ = TransferWorker::Instance().Begin(std::move(request), this, received_);
 }
 
@@ -164,8 +162,8 @@ void Transfer::AbortAttempt() {
 void Transfer::OnHead(int job, const AnswerHead& head) {
   if (job != job_) return;
   AnswerHead resolved = head;
-  if (!head.location.empty()) resolved.location = ResolvedLocation(attempt_url_, head.location);
-  Apply(machine_.HeadArrived(attempt_, resolved, FreeSpaceFor(record_.part)));
+  if (!head.location.empty()) resolved.location = ResolvedLocation(machine_.AttemptUrl(), head.location);
+  Apply(machine_.HeadArrived(machine_.Attempt(), resolved, FreeSpaceFor(record_.part)));
 }
 
 void Transfer::OnEnded(int job, const AttemptEnd& end) {
@@ -174,14 +172,18 @@ void Transfer::OnEnded(int job, const AttemptEnd& end) {
   received_->store(end.on_disk);
   // The program's end stopped it: the record already says so, and nothing more happens.
   if (suspended_) return;
-  Apply(machine_.AttemptEnded(attempt_, end));
+  Apply(machine_.AttemptEnded(machine_.Attempt(), end));
 }
 
-bool Transfer::Place() {
+void Transfer::Place() {
   const PlacedFile placed = PlaceWholeFile(record_.part, record_.destination, record_.replace);
+  if (placed.error != 0) {
+    // The whole file, the only copy, stays where it is, with its record: Resume tries again.
+    machine_.NotPlaced({DownloadProblem::Kind::kCannotPlace, placed.path, std::strerror(placed.error)});
+    return;
+  }
   saved_path_ = placed.path;
-  place_error_ = placed.error;
-  return placed.error == 0;
+  machine_.Placed();
 }
 
 void Transfer::StartRetryTimer(std::chrono::milliseconds pause) {

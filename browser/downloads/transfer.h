@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/downloads/download_files.h"
 #include "browser/downloads/download_record.h"
 #include "browser/downloads/transfer_machine.h"
 #include "browser/downloads/transfer_worker.h"
@@ -36,9 +37,9 @@ class Transfer : private TransferEvents {
   };
 
   // `record` holds the files and what is shown; it is kept at `record_path` while the download is
-  // unfinished and removed once it ends.
-  Transfer(TransferMachine machine, DownloadRecord record, std::string record_path, RequestSource source,
-           TransferTimings timings, Hooks hooks);
+  // unfinished and removed once it ends. `lock` holds its temporary file while it lives.
+  Transfer(TransferMachine machine, DownloadRecord record, PartFileLock lock, std::string record_path,
+           RequestSource source, Hooks hooks);
   ~Transfer() override;
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -47,6 +48,8 @@ class Transfer : private TransferEvents {
   void Pause();
   void Resume();
   void Cancel();
+  // The engine's own download of it is gone (TransferMachine::EngineGone).
+  void EngineGone() { machine_.EngineGone(); }
   // The program ends: the request under way ends, and the record says it was interrupted (a paused
   // download stays paused), so that the next start offers Resume. Nothing on disk is removed.
   void Suspend();
@@ -58,10 +61,8 @@ class Transfer : private TransferEvents {
   std::uint64_t Received() const { return received_->load(std::memory_order_relaxed); }
   // Seconds until the next try while it waits, rounded up.
   int SecondsToRetry() const;
-  // The saved file once done (the destination, or a numbered name beside it); the errno value of why it
-  // could not be placed once failed.
+  // The saved file once done (the destination, or a numbered name beside it).
   const std::string& SavedPath() const { return saved_path_; }
-  int PlaceError() const { return place_error_; }
 
  private:
   void OnHead(int job, const AnswerHead& head) override;
@@ -73,28 +74,25 @@ class Transfer : private TransferEvents {
   void AbortAttempt();
   void StartRetryTimer(std::chrono::milliseconds pause);
   void StopRetryTimer();
-  bool Place();
+  void Place();
   void Keep();
   std::uint64_t OnDisk() const;
 
   TransferMachine machine_;
   DownloadRecord record_;
+  PartFileLock lock_;
   std::string record_path_;
   RequestSource source_;
-  TransferTimings timings_;
   Hooks hooks_;
   std::shared_ptr<std::atomic<std::uint64_t>> received_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  int attempt_ = 0;         // the machine's number of the request under way
   int job_ = 0;             // the worker's, once it was sent; 0 while its context is found
   bool gathering_ = false;  // its context is being found
   bool gather_aborted_ = false;
-  std::string attempt_url_;
   unsigned retry_timer_ = 0;
   std::int64_t retry_due_us_ = 0;
   bool suspended_ = false;
   std::string saved_path_;
-  int place_error_ = 0;
 };
 
 }  // namespace quorvel

@@ -48,16 +48,17 @@ bool Momentary(AttemptEnd::Kind kind) {
 TransferMachine::TransferMachine(std::string url, TransferTimings timings, EngineAnswer engine)
     : url_(std::move(url)), timings_(std::move(timings)), engine_(std::move(engine)) {
   total_ = engine_->length;
+  type_ = engine_->content_type;
 }
 
-TransferMachine::TransferMachine(std::string url, TransferTimings timings, std::optional<std::uint64_t> total,
-                                 std::string validator, bool paused, DownloadProblem problem)
-    : url_(std::move(url)),
+TransferMachine::TransferMachine(const DownloadRecord& kept, TransferTimings timings)
+    : url_(kept.url),
       timings_(std::move(timings)),
-      state_(paused ? TransferState::kPaused : TransferState::kStopped),
-      total_(total),
-      validator_(std::move(validator)),
-      problem_(paused ? DownloadProblem{} : std::move(problem)) {}
+      state_(kept.paused ? TransferState::kPaused : TransferState::kStopped),
+      total_(kept.total),
+      validator_(kept.validator),
+      type_(kept.type),
+      problem_(kept.paused ? DownloadProblem{} : kept.problem) {}
 
 bool TransferMachine::Active() const {
   return state_ == TransferState::kQueued || state_ == TransferState::kConnecting ||
@@ -70,8 +71,8 @@ bool TransferMachine::CanPause() const {
 }
 
 bool TransferMachine::Finished() const {
-  return state_ == TransferState::kDone || state_ == TransferState::kFailed ||
-         state_ == TransferState::kCancelled || state_ == TransferState::kLeftToEngine;
+  return state_ == TransferState::kDone || state_ == TransferState::kCancelled ||
+         state_ == TransferState::kLeftToEngine;
 }
 
 TransferSteps TransferMachine::Start(std::uint64_t on_disk) {
@@ -90,23 +91,28 @@ TransferSteps TransferMachine::BeginAttempt(std::uint64_t on_disk, std::string u
   }
   begin_when_closed_ = false;
   TransferSteps steps;
-  if (!engine_ && total_ && *total_ > 0 && on_disk == *total_) {
-    // Every byte arrived before (the program ended before the file was put in place).
+  if (!engine_ && !whole_asked_ && total_ && *total_ > 0 && on_disk == *total_) {
+    // Every byte arrived before (the program ended before the file was put in place, or its place
+    // failed): nothing is asked of the server, whose 416 to a range past the end would say no more.
     steps.place = true;
     return steps;
   }
-  offset_ = on_disk;
+  offset_ = whole_asked_ ? 0 : on_disk;
   end_.reset();
   open_attempt_ = ++attempt_;
-  steps.begin = AttemptPlan{attempt_, attempt_url_, on_disk, on_disk > 0 ? validator_ : std::string(),
+  steps.begin = AttemptPlan{attempt_, attempt_url_, offset_, offset_ > 0 ? validator_ : std::string(),
                             engine_.has_value()};
   return steps;
 }
 
 TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, std::uint64_t free_space) {
   if (attempt != attempt_ || state_ != TransferState::kConnecting || begin_when_closed_) return {};
-  const AnswerQuestion question{offset_, engine_, total_, offset_ > 0 ? validator_ : std::string(),
-                                free_space};
+  const AnswerQuestion question{.offset = offset_,
+                                .engine = engine_,
+                                .total = total_,
+                                .validator = offset_ > 0 ? validator_ : std::string(),
+                                .type = type_,
+                                .free_space = free_space};
   const AnswerVerdict verdict = JudgeAnswer(question, head);
   using Kind = AnswerVerdict::Kind;
   TransferSteps steps;
@@ -129,9 +135,10 @@ TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, 
     case Kind::kLeaveToEngine:
       steps = LeaveToEngine(verdict.problem);
       break;
-    case Kind::kAlreadyWhole:
-      state_ = TransferState::kReceiving;
-      steps.place = true;
+    case Kind::kAskForWhole:
+      // What is on disk stays until an answer for the whole file is accepted, whose body replaces it.
+      whole_asked_ = true;
+      steps = BeginAttempt(offset_, url_, 0);
       break;
     case Kind::kAppend:
     case Kind::kStartOver:
@@ -141,7 +148,9 @@ TransferSteps TransferMachine::HeadArrived(int attempt, const AnswerHead& head, 
       validator_ = verdict.validator;
       end_ = verdict.end;
       if (verdict.kind == Kind::kStartOver) started_over_ = verdict.problem;
-      steps.accept = Acceptance{attempt, verdict.kind == Kind::kStartOver, verdict.end};
+      if (whole_asked_) started_over_ = {Problem::kFileChanged};
+      steps.accept = Acceptance{attempt, verdict.kind == Kind::kStartOver || whole_asked_, verdict.end};
+      whole_asked_ = false;
       return steps;
   }
   // Whatever the verdict, the refused answer's body is not read.
@@ -158,7 +167,10 @@ TransferSteps TransferMachine::AttemptEnded(int attempt, const AttemptEnd& end) 
 
   const bool accepted = state_ == TransferState::kReceiving;
   if (end.kind == AttemptEnd::Kind::kFinished && accepted) {
-    if (!total_ || end.on_disk == *total_) {
+    // An answer without a length ended properly: its end is the file's, which a Resume after a place
+    // that failed finds whole.
+    if (!total_) total_ = end.on_disk;
+    if (end.on_disk == *total_) {
       TransferSteps steps;
       steps.place = true;
       return steps;
@@ -241,9 +253,11 @@ TransferSteps TransferMachine::Cancel() {
   return steps;
 }
 
-TransferSteps TransferMachine::Placed(bool placed) {
-  state_ = placed ? TransferState::kDone : TransferState::kFailed;
+TransferSteps TransferMachine::Placed() {
+  state_ = TransferState::kDone;
   return {};
 }
+
+TransferSteps TransferMachine::NotPlaced(DownloadProblem why) { return Stop(std::move(why)); }
 
 }  // namespace quorvel

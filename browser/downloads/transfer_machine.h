@@ -8,6 +8,7 @@
 #include "browser/downloads/answer_head.h"
 #include "browser/downloads/answer_rule.h"
 #include "browser/downloads/download_problem.h"
+#include "browser/downloads/download_record.h"
 #include "browser/downloads/retry_rule.h"
 
 namespace quorvel {
@@ -18,9 +19,9 @@ enum class TransferState {
   kReceiving,       // the answer was accepted: its body flows into the temporary file
   kPaused,          // by the user
   kWaitingToRetry,  // after a failure of the moment, until the pause is over
-  kStopped,         // the tries were used up, or an answer was refused: Resume is offered
+  kStopped,         // the tries were used up, an answer was refused, or the whole file could not
+                    // take its place: Resume is offered
   kDone,            // the file is in its place
-  kFailed,          // the whole file could not be put in its place
   kCancelled,       // by the user: the temporary file is gone
   kLeftToEngine,    // the first answer could not be repeated: the engine's own download goes on
 };
@@ -71,7 +72,7 @@ struct TransferSteps {
   std::optional<Acceptance> accept;
   std::optional<AttemptPlan> begin;
   std::optional<std::chrono::milliseconds> wait;  // then RetryDue
-  bool place = false;                             // put the whole file in place, then Placed
+  bool place = false;                             // put the whole file in place, then Placed or NotPlaced
   bool leave_to_engine = false;
   bool remove_part = false;
 };
@@ -83,9 +84,9 @@ class TransferMachine {
  public:
   // A new download, whose first request must repeat the engine's answer.
   TransferMachine(std::string url, TransferTimings timings, EngineAnswer engine);
-  // One the program kept from an earlier run: paused as it was, or else stopped with `problem`.
-  TransferMachine(std::string url, TransferTimings timings, std::optional<std::uint64_t> total,
-                  std::string validator, bool paused, DownloadProblem problem);
+  // One the program kept from an earlier run (its address, total, version and type): paused as it was,
+  // or else stopped with the record's problem.
+  TransferMachine(const DownloadRecord& kept, TransferTimings timings);
 
   TransferSteps Start(std::uint64_t on_disk);
   TransferSteps HeadArrived(int attempt, const AnswerHead& head, std::uint64_t free_space);
@@ -94,7 +95,14 @@ class TransferMachine {
   TransferSteps Pause();
   TransferSteps Resume(std::uint64_t on_disk);
   TransferSteps Cancel();
-  TransferSteps Placed(bool placed);
+  // The engine's download went before the first answer was accepted (paused or stopped by then, or
+  // ended by the engine): nothing is left to the engine from now on, and the download goes on as one
+  // kept from an earlier run, whose requests are judged against what the engine's answer said.
+  void EngineGone() { engine_.reset(); }
+  TransferSteps Placed();
+  // The whole file could not take its place (`why` names the path and the system's words): it stays
+  // as it is, and Resume tries again.
+  TransferSteps NotPlaced(DownloadProblem why);
 
   TransferState State() const { return state_; }
   bool Active() const;
@@ -107,8 +115,14 @@ class TransferMachine {
   const DownloadProblem& StartedOver() const { return started_over_; }
   std::chrono::milliseconds Waiting() const { return waiting_; }
   const std::string& Url() const { return url_; }
+  const TransferTimings& Timings() const { return timings_; }
+  // The request under way or last made (AttemptPlan::id), and the address it asks.
+  int Attempt() const { return attempt_; }
+  const std::string& AttemptUrl() const { return attempt_url_; }
   std::optional<std::uint64_t> Total() const { return total_; }
   const std::string& Validator() const { return validator_; }
+  // The Content-Type of the answer first accepted, which every later whole answer must have.
+  const std::string& Type() const { return type_; }
 
  private:
   TransferSteps BeginAttempt(std::uint64_t on_disk, std::string url, int redirects);
@@ -122,6 +136,7 @@ class TransferMachine {
   TransferState state_ = TransferState::kQueued;
   std::optional<std::uint64_t> total_;
   std::string validator_;
+  std::string type_;
   DownloadProblem problem_;
   DownloadProblem started_over_;
   std::chrono::milliseconds waiting_{0};
@@ -133,6 +148,7 @@ class TransferMachine {
   std::string attempt_url_;
   int redirects_ = 0;
   bool begin_when_closed_ = false;  // a request waits for the one before it to end
+  bool whole_asked_ = false;        // what is on disk is of another version: the next answer replaces it
 };
 
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/common/address_parts.h"
 #include "browser/common/allowed_certificates.h"
 #include "browser/common/program_schemes.h"
 #include "browser/common/translation.h"

@@ -31,23 +31,6 @@ bool IsIpv4(std::string_view host) {
 
 }  // namespace
 
-std::string CertificateHost(std::string_view address) {
-  const auto authority_start = address.find("//");
-  if (authority_start == std::string_view::npos) return {};
-  std::string_view authority = address.substr(authority_start + 2);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host;
-  if (authority.starts_with('[')) {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) return {};
-    host = authority.substr(1, close - 1);
-  } else {
-    host = authority.substr(0, authority.find(':'));
-  }
-  return AsciiLower(host);
-}
-
 bool HeldUnderHsts(std::string_view host, const std::optional<std::vector<std::string>>& hsts_names) {
   const std::string name = AsciiHostName(host);
   if (name.empty() || name.find(':') != std::string::npos || name.starts_with('[') || IsIpv4(name))

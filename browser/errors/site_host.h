@@ -7,14 +7,8 @@
 
 namespace quorvel {
 
-// The host of an address as the engine names it when it allows a certificate for a host: without
-// user and port, in lower case, an IPv6 literal without its brackets ("::1", as measured: the engine
-// matches "https://[::1]:8443/" to a certificate allowed for "::1", never for "[::1]"). Empty without
-// a host.
-std::string CertificateHost(std::string_view address);
-
-// Whether the engine holds `host` (as CertificateHost gives it) under HSTS: its site told it to be
-// reached over a trusted secure connection only, so its certificate warning offers no way past.
+// Whether the engine holds `host` (as CertificateHost gives it, common/address_parts.h) under HSTS: its site
+// told it to be reached over a trusted secure connection only, so its certificate warning offers no way past.
 // An IPv6 literal may come with or without its brackets. `hsts_names` are the names the engine's data manager
 // lists for its HSTS data: for each host that sent the header, the site it belongs to (its registrable
 // domain, as "example.com" for "www.example.com"); none when the engine could not say, and then a name is

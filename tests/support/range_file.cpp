@@ -45,7 +45,8 @@ ServerScript RangeFile::Answer(const std::string& head) {
     const std::size_t index = heads_.size();
     heads_.push_back(head);
     if (index < faults_.size()) fault = faults_[index];
-    if (fault.kind == TryFault::Kind::kNewVersion) new_version_ = true;
+    if (fault.kind == TryFault::Kind::kNewVersion || fault.kind == TryFault::Kind::kIgnoreIfRange)
+      new_version_ = true;
     new_version = new_version_;
   }
   if (fault.kind == TryFault::Kind::kBusy) {
@@ -59,7 +60,9 @@ ServerScript RangeFile::Answer(const std::string& head) {
   if (const auto range = RequestHeader(head, "Range"); range && range->starts_with("bytes=")) {
     from = std::stoull(range->substr(6));
     const auto if_range = RequestHeader(head, "If-Range");
-    if ((if_range && *if_range != etag) || fault.kind == TryFault::Kind::kIgnoreRange) from = 0;
+    const bool if_range_honoured = fault.kind != TryFault::Kind::kIgnoreIfRange;
+    if ((if_range && *if_range != etag && if_range_honoured) || fault.kind == TryFault::Kind::kIgnoreRange)
+      from = 0;
   }
   std::string answer;
   std::size_t range_start = from;
@@ -77,7 +80,9 @@ ServerScript RangeFile::Answer(const std::string& head) {
             "Content-Length: " + std::to_string(body.size() - from) + "\r\nConnection: close\r\n\r\n";
   const std::string rest = body.substr(from);
   std::size_t sent = rest.size();
-  ServerScript script{ServerStep::Send(answer)};
+  ServerScript script;
+  if (fault.kind == TryFault::Kind::kSlowHead) script.push_back(ServerStep::Pause(fault.pause));
+  script.push_back(ServerStep::Send(answer));
   switch (fault.kind) {
     case TryFault::Kind::kCutAfter:
     case TryFault::Kind::kCloseAfter:

@@ -17,15 +17,17 @@ namespace quorvel::test_support {
 struct TryFault {
   enum class Kind {
     kNone,
-    kCutAfter,     // resets the connection after `bytes` bytes of the body
-    kCloseAfter,   // closes it (FIN) after `bytes` bytes of the body
-    kStallAfter,   // sends `bytes` bytes of the body, then nothing until the client gives up
-    kPauseAfter,   // sends `bytes` bytes of the body, waits `pause`, then sends the rest
-    kIgnoreRange,  // answers a Range with 200 and the whole file
-    kWrongStart,   // a 206 whose Content-Range starts `bytes` bytes before the byte asked for
-    kOtherTotal,   // a 206 whose Content-Range names a total `bytes` bytes larger
-    kNewVersion,   // from this try on the file is another version, with another ETag
-    kBusy,         // 503
+    kCutAfter,       // resets the connection after `bytes` bytes of the body
+    kCloseAfter,     // closes it (FIN) after `bytes` bytes of the body
+    kStallAfter,     // sends `bytes` bytes of the body, then nothing until the client gives up
+    kPauseAfter,     // sends `bytes` bytes of the body, waits `pause`, then sends the rest
+    kIgnoreRange,    // answers a Range with 200 and the whole file
+    kWrongStart,     // a 206 whose Content-Range starts `bytes` bytes before the byte asked for
+    kOtherTotal,     // a 206 whose Content-Range names a total `bytes` bytes larger
+    kNewVersion,     // from this try on the file is another version, with another ETag
+    kIgnoreIfRange,  // kNewVersion, and this try answers a Range with 206 whatever its If-Range names
+    kBusy,           // 503
+    kSlowHead,       // answers only after `pause`
   };
   Kind kind = Kind::kNone;
   std::size_t bytes = 0;

@@ -80,22 +80,26 @@ TEST(ReservePartFile, AFolderTheUserCannotWriteToGivesTheSystemsReason) {
   EXPECT_FALSE(FileExists(folder + "/client.exe.part"));
 }
 
-TEST(PromotePartFile, ReplacesTheDestinationInOneStep) {
+TEST(PlaceWholeFile, ReplacesTheChosenFileInOneStepButNeverAFolder) {
   TempDirectory folder;
   const std::string destination = folder.path() + "a.zip";
   WriteWholeFile(destination, "old");
   const PartFile part = ReservePartFile(destination, kNoneInUse);
   WriteWholeFile(part.path, "new content");
   EXPECT_EQ(RegularFileSize(part.path), 11u);
-  EXPECT_EQ(PromotePartFile(part.path, destination), 0);
+  const PlacedFile placed = PlaceWholeFile(part.path, destination, /*replace=*/true);
+  EXPECT_EQ(placed.error, 0);
+  EXPECT_EQ(placed.path, destination);
   EXPECT_EQ(Content(destination), "new content");
   EXPECT_FALSE(FileExists(part.path));
 
   // A folder in the destination's place is not replaced, and says why.
   ASSERT_EQ(::mkdir((folder.path() + "dir").c_str(), 0755), 0);
   WriteWholeFile(folder.path() + "dir.part", "x");
-  EXPECT_EQ(PromotePartFile(folder.path() + "dir.part", folder.path() + "dir"), EISDIR);
+  EXPECT_EQ(PlaceWholeFile(folder.path() + "dir.part", folder.path() + "dir", /*replace=*/true).error,
+            EISDIR);
   EXPECT_FALSE(RegularFileSize(folder.path() + "dir"));
+  EXPECT_EQ(Content(folder.path() + "dir.part"), "x");
 }
 
 TEST(RemovePartFiles, RemovesThePartAndTheEnginesWorkFileOnly) {

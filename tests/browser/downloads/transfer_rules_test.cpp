@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@
 #include "browser/downloads/answer_rule.h"
 #include "browser/downloads/download_files.h"
 #include "browser/downloads/download_record.h"
+#include "browser/downloads/request_referrer.h"
 #include "browser/downloads/row_text.h"
 #include "browser/downloads/transfer_machine.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_directory.h"
 
 namespace quorvel {
@@ -97,9 +100,20 @@ AnswerHead Head(int status, std::optional<std::string> length, std::optional<std
 }
 
 TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
-  const AnswerQuestion resume{1000, std::nullopt, 5000, "\"v1\"", 1u << 30};
-  const EngineAnswer engine{200, 5000, "application/octet-stream", ""};
-  const AnswerQuestion first{0, engine, 5000, "", 1u << 30};
+  const std::string type = "application/octet-stream";
+  const AnswerQuestion resume{1000, std::nullopt, 5000, "\"v1\"", type, 1u << 30};
+  const EngineAnswer engine{200, 5000, type, ""};
+  const AnswerQuestion first{0, engine, 5000, "", "", 1u << 30};
+  // A version known by its date: the server sent no strong ETag.
+  AnswerQuestion by_date = resume;
+  by_date.validator = "Tue, 15 Dec 2026 10:00:00 GMT";
+  const auto Dated = [](int status, std::string date) {
+    AnswerHead head = Head(status, "4000", "bytes 1000-4999/5000", "");
+    head.last_modified = std::move(date);
+    return head;
+  };
+  // Asked again from the first byte: a kept download of which nothing had arrived.
+  const AnswerQuestion again{0, std::nullopt, 5000, "", type, 1u << 30};
   AnswerHead coded = Head(206, "4000", "bytes 1000-4999/5000");
   coded.content_encoding = "gzip";
   AnswerHead moved = Head(302, "0");
@@ -119,6 +133,54 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
        Head(200, "5000", {}, "\"v2\""),
        Verdict::kStartOver,
        {Problem::kFileChanged}},
+      // A sign-in page sent in the file's place: nothing of the file is emptied for it.
+      {"200 of a page instead of the file",
+       resume,
+       Head(200, "20", {}, "", "text/html; charset=utf-8"),
+       Verdict::kStop,
+       {Problem::kAnswerDiffers, "type text/html"}},
+      {"200 of a page instead of the file, asked from the first byte",
+       again,
+       Head(200, "20", {}, "", "text/html"),
+       Verdict::kStop,
+       {Problem::kAnswerDiffers, "type text/html"}},
+      {"200 of the same version with another length",
+       resume,
+       Head(200, "20"),
+       Verdict::kStop,
+       {Problem::kAnswerDiffers, "length 20"}},
+      {"200 of another version with another length",
+       resume,
+       Head(200, "20", {}, "\"v2\""),
+       Verdict::kStartOver,
+       {Problem::kFileChanged}},
+      // A server that honours Range but not If-Range, for a file rebuilt at the same length.
+      {"206 of another version",
+       resume,
+       Head(206, "4000", "bytes 1000-4999/5000", "\"v2\""),
+       Verdict::kAskForWhole,
+       {Problem::kFileChanged}},
+      {"206 of another date",
+       by_date,
+       Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"),
+       Verdict::kAskForWhole,
+       {Problem::kFileChanged}},
+      {"206 of the date asked for",
+       by_date,
+       Dated(206, "Tue, 15 Dec 2026 10:00:00 GMT"),
+       Verdict::kAppend,
+       {}},
+      // Like with like: a date says nothing of a version known by its ETag, nor a weak ETag.
+      {"206 that names its date only",
+       resume,
+       Dated(206, "Wed, 16 Dec 2026 10:00:00 GMT"),
+       Verdict::kAppend,
+       {}},
+      {"206 with a weak ETag",
+       resume,
+       Head(206, "4000", "bytes 1000-4999/5000", "W/\"v2\""),
+       Verdict::kAppend,
+       {}},
       {"206 from another byte",
        resume,
        Head(206, "4010", "bytes 990-4999/5000"),
@@ -138,15 +200,10 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
       {"a negative length", resume, Head(200, "-1"), Verdict::kStop, {Problem::kBadLength, "-1"}},
       {"a coded body", resume, coded, Verdict::kStop, {Problem::kCodedAnswer, "gzip"}},
       {"more than the disk has",
-       AnswerQuestion{1000, std::nullopt, 5000, "\"v1\"", 3999},
+       AnswerQuestion{1000, std::nullopt, 5000, "\"v1\"", type, 3999},
        Head(206, "4000", "bytes 1000-4999/5000"),
        Verdict::kStop,
        {Problem::kNoRoom, "3.9 KB", "3.9 KB"}},
-      {"416 when the file is whole",
-       AnswerQuestion{5000, std::nullopt, 5000, "\"v1\"", 1u << 30},
-       Head(416, "0"),
-       Verdict::kAlreadyWhole,
-       {}},
       {"416 otherwise", resume, Head(416, "0"), Verdict::kStop, {Problem::kServerRefused, "416"}},
       {"503", resume, Head(503, "0"), Verdict::kRetry, {Problem::kServerBusy, "503"}},
       {"404", resume, Head(404, "0"), Verdict::kStop, {Problem::kServerRefused, "404"}},
@@ -191,6 +248,8 @@ TEST(JudgeAnswer, AResumesAnswerContinuesTheFileOrIsRefusedWithItsReason) {
   AnswerHead weak = Head(200, "5000", {}, "W/\"weak\"");
   weak.last_modified = "Tue, 15 Dec 2026 10:00:00 GMT";
   EXPECT_EQ(ValidatorOf(weak), "Tue, 15 Dec 2026 10:00:00 GMT") << "a weak ETag cannot go into If-Range";
+  weak.etag = "unquoted";
+  EXPECT_EQ(ValidatorOf(weak), "Tue, 15 Dec 2026 10:00:00 GMT") << "nor a value that is no entity tag";
 }
 
 TEST(JudgeRedirect, FollowsToWebAddressesOnlyAndNotWithoutEnd) {
@@ -203,6 +262,30 @@ TEST(JudgeRedirect, FollowsToWebAddressesOnlyAndNotWithoutEnd) {
   EXPECT_EQ(JudgeRedirect("https://cdn.example/a", 10), (DownloadProblem{Problem::kTooManyRedirects, "11"}));
 }
 
+TEST(RequestReferrer, IsThePageToItsOwnOriginItsOriginToAnotherAndNothingOffHttps) {
+  const struct {
+    const char* referrer;
+    const char* request;
+    const char* sent;
+  } cases[] = {
+      {"https://site.example/page?token=1", "https://site.example/get/client.exe",
+       "https://site.example/page?token=1"},
+      {"https://site.example/page", "https://SITE.example:443/client.exe", "https://site.example/page"},
+      // A redirect to a mirror: only the site, not the page and its token.
+      {"https://site.example/page?token=1", "https://cdn.example/client.exe", "https://site.example/"},
+      {"http://site.example:8080/page?token=1", "http://site.example/client.exe",
+       "http://site.example:8080/"},
+      {"http://site.example/page", "https://site.example/client.exe", "http://site.example/"},
+      {"http://[::1]:8080/page", "http://[::1]:8081/client.exe", "http://[::1]:8080/"},
+      // From https to plain http nothing goes, as the line would show it to anyone on the way.
+      {"https://site.example/page?token=1", "http://site.example/client.exe", ""},
+      {"https://site.example/page", "http://mirror.example/client.exe", ""},
+      {"", "https://cdn.example/client.exe", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RequestReferrer(c.referrer, c.request), c.sent) << c.referrer << " to " << c.request;
+}
+
 TransferTimings Timings() {
   TransferTimings timings;
   timings.retry_pauses = {1s, 2s};
@@ -210,6 +293,18 @@ TransferTimings Timings() {
 }
 
 const EngineAnswer kEngine{200, 100, "application/octet-stream", ""};
+
+// A download an earlier run kept: 100 bytes of version "v1", paused or stopped.
+DownloadRecord Kept(bool paused, DownloadProblem problem = {}) {
+  DownloadRecord record;
+  record.url = "http://a.example/f";
+  record.total = 100;
+  record.validator = "\"v1\"";
+  record.type = kEngine.content_type;
+  record.paused = paused;
+  record.problem = std::move(problem);
+  return record;
+}
 
 TEST(TransferMachine, OneRequestAtATimeWritesTheFile) {
   TransferMachine machine("http://a.example/f", Timings(), kEngine);
@@ -273,17 +368,17 @@ TEST(TransferMachine, TheFirstAnswerThatIsNotTheEnginesLeavesItToTheEngine) {
 }
 
 TEST(TransferMachine, AKeptDownloadWhoseFileIsWholeIsPlacedWithoutARequest) {
-  TransferMachine machine("http://a.example/f", Timings(), 100, "\"v1\"", false, {Problem::kInterrupted});
+  TransferMachine machine(Kept(false, {Problem::kInterrupted}), Timings());
   EXPECT_EQ(machine.State(), TransferState::kStopped);
   const TransferSteps steps = machine.Resume(100);
   EXPECT_TRUE(steps.place);
   EXPECT_FALSE(steps.begin);
-  machine.Placed(true);
+  machine.Placed();
   EXPECT_EQ(machine.State(), TransferState::kDone);
 }
 
 TEST(TransferMachine, ARedirectIsAskedTheSameWayAndAFinishedRangeAsksForTheRest) {
-  TransferMachine machine("http://a.example/f", Timings(), 100, "\"v1\"", true, {});
+  TransferMachine machine(Kept(true), Timings());
   int id = machine.Resume(40).begin->id;
   AnswerHead moved = Head(302, "0");
   moved.location = "http://b.example/f";
@@ -304,6 +399,27 @@ TEST(TransferMachine, ARedirectIsAskedTheSameWayAndAFinishedRangeAsksForTheRest)
   EXPECT_EQ(rest.begin->offset, 50u);
 }
 
+TEST(TransferMachine, ARangeOfAnotherVersionAsksForTheWholeFileWhoseAnswerReplacesWhatIsOnDisk) {
+  TransferMachine machine(Kept(true), Timings());
+  const int id = machine.Resume(40).begin->id;
+  const TransferSteps refused =
+      machine.HeadArrived(id, Head(206, "60", "bytes 40-99/100", "\"v2\""), 1u << 30);
+  EXPECT_TRUE(refused.abort_attempt);
+  EXPECT_FALSE(refused.accept);
+  const TransferSteps whole = machine.AttemptEnded(id, {AttemptEnd::Kind::kAborted, {}, 40, 0});
+  ASSERT_TRUE(whole.begin);
+  EXPECT_EQ(whole.begin->offset, 0u);
+  EXPECT_EQ(whole.begin->if_range, "");
+  // The new version is shorter than what is on disk: the file is emptied before its body is written.
+  const TransferSteps accepted =
+      machine.HeadArrived(whole.begin->id, Head(200, "30", {}, "\"v2\""), 1u << 30);
+  ASSERT_TRUE(accepted.accept);
+  EXPECT_TRUE(accepted.accept->start_over);
+  EXPECT_EQ(machine.StartedOver().kind, Problem::kFileChanged);
+  EXPECT_EQ(machine.Total(), 30u);
+  EXPECT_EQ(machine.Validator(), "\"v2\"");
+}
+
 TEST(DownloadRecord, KeepsEveryValueWhateverItHoldsAndRefusesADamagedFile) {
   DownloadRecord record;
   record.url = "http://a.example/get?id=7&x=%41";
@@ -315,9 +431,10 @@ TEST(DownloadRecord, KeepsEveryValueWhateverItHoldsAndRefusesADamagedFile) {
   record.replace = true;
   record.total = 2147483648ull * 3;
   record.validator = "\"abc\"";
-  record.problem = {Problem::kDiskFull};
+  record.type = "application/x-msdownload";
+  record.problem = {Problem::kAnswerDiffers, "type text/html"};
   const std::string text = EncodeRecord(record);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15) << text;
   EXPECT_EQ(DecodeRecord(text), record);
   record.paused = true;
   record.total.reset();
@@ -377,10 +494,34 @@ TEST(SubjectPublicKeyInfo, IsTheKeyOfARealCertificateAndNothingOfOtherBytes) {
   ASSERT_TRUE(test_support::ReadWholeFile(dir.path() + "cert.der", certificate));
   ASSERT_TRUE(test_support::ReadWholeFile(dir.path() + "key.der", key));
   EXPECT_EQ(SubjectPublicKeyInfo(certificate), key);
-  for (std::size_t cut = 0; cut < certificate.size(); cut += 97) {
-    const auto found = SubjectPublicKeyInfo(std::string_view(certificate).substr(0, cut));
-    EXPECT_TRUE(!found || *found == key) << cut;
+  // Cut short anywhere, or longer than itself, it is no certificate.
+  for (std::size_t cut = 0; cut < certificate.size(); cut += 97)
+    EXPECT_EQ(SubjectPublicKeyInfo(std::string_view(certificate).substr(0, cut)), std::nullopt) << cut;
+  EXPECT_EQ(SubjectPublicKeyInfo(certificate + '\0'), std::nullopt);
+  // The length of each field before the key one byte longer or shorter, the certificate's own length
+  // left as it is: the walk over the fields goes astray, and finds the key or nothing, never other bytes.
+  const test_support::ProgramRun parsed = test_support::RunProgram(
+      "/usr/bin/openssl", {"asn1parse", "-inform", "DER", "-in", dir.path() + "cert.der"});
+  ASSERT_EQ(parsed.exit_code, 0) << parsed.err;
+  const std::size_t key_at = certificate.find(key);
+  ASSERT_NE(key_at, std::string::npos);
+  std::istringstream lines(parsed.out);
+  int fields = 0, found_nothing = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t offset = 0, header = 0;
+    if (std::sscanf(line.c_str(), " %zu:d=2 hl=%zu", &offset, &header) != 2 || offset >= key_at) continue;
+    ++fields;
+    for (const int change : {-1, 1}) {
+      std::string damaged = certificate;
+      damaged[offset + header - 1] = static_cast<char>(damaged[offset + header - 1] + change);
+      const auto found = SubjectPublicKeyInfo(damaged);
+      EXPECT_TRUE(!found || *found == key)
+          << "the field at " << offset << ", its length changed by " << change;
+      found_nothing += !found;
+    }
   }
+  EXPECT_EQ(fields, 6) << "version, serial number, signature, issuer, validity, subject:\n" << parsed.out;
+  EXPECT_GT(found_nothing, 0);
   EXPECT_EQ(SubjectPublicKeyInfo("not a certificate"), std::nullopt);
 }
 

@@ -72,27 +72,33 @@ class TransferFixture : public ::testing::Test {
     record.name = "client.bin";
     record.destination = destination_;
     record.part = part_;
+    record.replace = replace_;
     auto transfer = std::make_unique<Transfer>(
-        std::move(machine), record, records_.path() + "one.download",
+        std::move(machine), record, PartFileLock(part_), records_.path() + "one.download",
         [this, context](const std::string& url, std::function<void(RequestContext)> done) {
           asked_urls_.push_back(url);
           done(context);
         },
-        QuickTimings(), Transfer::Hooks{[this] { ++moves_; }, [this] { ++left_to_engine_; }});
+        Transfer::Hooks{[this] { ++moves_; }, [this] { ++left_to_engine_; }});
     return transfer;
   }
   // A new download whose engine's answer was the file's 200.
-  std::unique_ptr<Transfer> NewDownload(const std::string& url, std::size_t length,
+  std::unique_ptr<Transfer> NewDownload(const std::string& url, std::optional<std::uint64_t> length,
                                         RequestContext context = {}) {
     return MakeTransfer(
         TransferMachine(url, QuickTimings(), EngineAnswer{200, length, "application/octet-stream", ""}),
         context);
   }
   // One kept from an earlier run, paused with `have` of it on disk.
-  std::unique_ptr<Transfer> KeptDownload(const std::string& url, const std::string& have, std::size_t total,
-                                         const std::string& validator = "\"v1\"") {
+  std::unique_ptr<Transfer> KeptDownload(const std::string& url, const std::string& have, std::size_t total) {
     test_support::WriteWholeFile(part_, have);
-    return MakeTransfer(TransferMachine(url, QuickTimings(), total, validator, true, {}));
+    DownloadRecord kept;
+    kept.url = url;
+    kept.total = total;
+    kept.validator = "\"v1\"";
+    kept.type = "application/octet-stream";
+    kept.paused = true;
+    return MakeTransfer(TransferMachine(kept, QuickTimings()));
   }
   static bool Ended(const Transfer& transfer) {
     const TransferState state = transfer.Machine().State();
@@ -103,6 +109,7 @@ class TransferFixture : public ::testing::Test {
   TempDirectory records_;
   const std::string destination_ = folder_.path() + "client.bin";
   const std::string part_ = destination_ + ".part";
+  bool replace_ = false;  // the user chose to replace a file of the destination's name
   std::vector<std::string> asked_urls_;
   int moves_ = 0;
   int left_to_engine_ = 0;
@@ -117,15 +124,11 @@ TEST_F(TransferTest, AFaultOfTheMomentIsResumedFromTheByteTheFileReached) {
     const char* what;
     std::vector<TryFault> faults;
     int requests;
-    bool starts_over;
   } cases[] = {
-      {"a connection reset half way", {{Fault::kCutAfter, half}}, 2, false},
-      {"a connection closed half way", {{Fault::kCloseAfter, half}}, 2, false},
-      {"a connection that stalls half way", {{Fault::kStallAfter, half}}, 2, false},
-      {"cut twice, then busy",
-       {{Fault::kCutAfter, 1000}, {Fault::kCutAfter, half}, {Fault::kBusy}},
-       4,
-       false},
+      {"a connection reset half way", {{Fault::kCutAfter, half}}, 2},
+      {"a connection closed half way", {{Fault::kCloseAfter, half}}, 2},
+      {"a connection that stalls half way", {{Fault::kStallAfter, half}}, 2},
+      {"cut twice, then busy", {{Fault::kCutAfter, 1000}, {Fault::kCutAfter, half}, {Fault::kBusy}}, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,10 +162,14 @@ TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
     TransferState state;
     DownloadProblem problem;
     bool starts_over;
+    std::size_t requests = 1;
   } cases[] = {
       {"a 206 from the byte asked for", {}, TransferState::kDone, {}, false},
       {"a 200: the server ignores the range", {Fault::kIgnoreRange}, TransferState::kDone, {}, true},
       {"a 200: the file changed", {Fault::kNewVersion}, TransferState::kDone, {}, true},
+      // The file changed at the same length, and the server ignores If-Range: the rest it sends is of
+      // the new version, and the whole of it is asked for instead.
+      {"a 206 of another version", {Fault::kIgnoreIfRange}, TransferState::kDone, {}, true, 2},
       {"a 206 that starts early",
        {Fault::kWrongStart, 10},
        TransferState::kStopped,
@@ -183,10 +190,14 @@ TEST_F(TransferTest, AnAnswerToAResumeIsJudgedBeforeAByteIsWritten) {
     ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
     EXPECT_EQ(transfer->Machine().State(), c.state) << ProblemText(transfer->Machine().Problem());
     EXPECT_EQ(transfer->Machine().Problem(), c.problem) << ProblemText(transfer->Machine().Problem());
-    ASSERT_EQ(file.RequestHeads().size(), 1u);
-    EXPECT_EQ(test_support::RequestHeader(file.RequestHeads()[0], "Range"), "bytes=200000-");
+    const auto heads = file.RequestHeads();
+    ASSERT_EQ(heads.size(), c.requests);
+    EXPECT_EQ(test_support::RequestHeader(heads[0], "Range"), "bytes=200000-");
+    if (c.requests > 1) {
+      EXPECT_EQ(test_support::RequestHeader(heads[1], "Range"), std::nullopt);
+    }
     if (c.state == TransferState::kDone) {
-      const bool changed = c.fault.kind == Fault::kNewVersion;
+      const bool changed = c.fault.kind == Fault::kNewVersion || c.fault.kind == Fault::kIgnoreIfRange;
       EXPECT_EQ(FileSha256(destination_), Sha256(changed ? file.NewBody() : body));
       EXPECT_EQ(transfer->Machine().StartedOver().kind, !c.starts_over ? Problem::kNone
                                                         : changed      ? Problem::kFileChanged
@@ -215,7 +226,8 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
        {Problem::kBadLength},
        1000},
       {"a length larger than the disk",
-       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Length: 100000000000000000\r\n\r\n"),
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                         "Content-Length: 100000000000000000\r\n\r\n"),
         ServerStep::Close()},
        {Problem::kNoRoom, "90949.5 TB"},
        1000},
@@ -237,6 +249,13 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
        {ServerStep::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), ServerStep::Close()},
        {Problem::kServerRefused, "404 Not Found"},
        1000},
+      // The session ran out: the server sends its sign-in page, whole, in the file's place.
+      {"a page instead of the file",
+       {ServerStep::Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 20\r\n\r\n"
+                         "<html>sign in</html>"),
+        ServerStep::Close()},
+       {Problem::kAnswerDiffers, "type text/html"},
+       1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,6 +273,58 @@ TEST_F(TransferTest, ABadAnswerIsRefusedWithItsReasonAndOverwritesNothing) {
     EXPECT_EQ(kept.size(), c.on_disk);
     EXPECT_EQ(kept.substr(0, 1000), have);
     EXPECT_FALSE(test_support::FileExists(destination_));
+  }
+}
+
+TEST_F(TransferTest, AWholeFileThatCannotTakeItsPlaceIsKeptWithItsRecordAndResumePlacesIt) {
+  const std::string body = Pattern(300 * 1000);
+  // The user chose to replace a file of that name, which has become a folder since.
+  replace_ = true;
+  LoopbackHttpServer server(test_support::ServerScript{
+      ServerStep::Send(
+          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + body),
+      ServerStep::Close()});
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<Transfer>()> make;
+    std::size_t requests;
+  } cases[] = {
+      {"a kept download whose file is whole",
+       [&] { return KeptDownload(server.Url("/client.bin"), body, body.size()); }, 0},
+      // Its length is known once its answer ended properly.
+      {"an answer without a length", [&] { return NewDownload(server.Url("/client.bin"), std::nullopt); }, 1},
+  };
+  std::size_t requests_before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::mkdir(destination_.c_str(), 0755), 0);
+    auto transfer = c.make();
+    if (transfer->Machine().CanResume()) {
+      transfer->Resume();
+    } else {
+      transfer->Start();
+    }
+    ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kStopped);
+    EXPECT_EQ(transfer->Machine().Problem(),
+              (DownloadProblem{Problem::kCannotPlace, destination_, "Is a directory"}))
+        << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(FileSha256(part_), Sha256(body));
+    EXPECT_EQ(transfer->Machine().Total(), body.size());
+    EXPECT_TRUE(test_support::FileExists(records_.path() + "one.download"));
+
+    // The folder goes: Resume puts the file in its place without asking the server again.
+    ASSERT_EQ(::rmdir(destination_.c_str()), 0);
+    transfer->Resume();
+    ASSERT_TRUE(RunUntil([&] { return Ended(*transfer); }));
+    EXPECT_EQ(transfer->Machine().State(), TransferState::kDone)
+        << ProblemText(transfer->Machine().Problem());
+    EXPECT_EQ(FileSha256(destination_), Sha256(body));
+    EXPECT_FALSE(test_support::FileExists(part_));
+    EXPECT_FALSE(test_support::FileExists(records_.path() + "one.download"));
+    EXPECT_EQ(server.RequestedPaths().size() - requests_before, c.requests);
+    requests_before = server.RequestedPaths().size();
+    std::remove(destination_.c_str());
   }
 }
 
@@ -323,7 +394,11 @@ TEST_F(TransferTest, CancelRemovesTheTemporaryFileAndTheRecord) {
   auto transfer = NewDownload(server.Url("/client.bin"), body.size());
   transfer->Start();
   ASSERT_TRUE(RunUntil([&] { return transfer->Received() >= 300 * 1000; }));
-  EXPECT_TRUE(test_support::FileExists(records_.path() + "one.download"));
+  // The record names the version and the type a resume must be answered with.
+  const auto kept = LoadRecordFiles(records_.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].second.validator, "\"v1\"");
+  EXPECT_EQ(kept[0].second.type, "application/octet-stream");
   transfer->Cancel();
   EXPECT_EQ(transfer->Machine().State(), TransferState::kCancelled);
   EXPECT_FALSE(test_support::FileExists(part_));

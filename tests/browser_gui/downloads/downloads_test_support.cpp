@@ -240,7 +240,7 @@ void CloseDownloads() {
   DownloadManager& manager = DownloadManager::Instance();
   wxWindow* window = manager.Window();
   manager.SetDestinationAsker(nullptr);
-  manager.CancelAll(/*keep_own=*/false);
+  manager.CancelAll(DownloadManager::OwnDownloads::kCancel);
   DownloadsAllowClose(nullptr, /*may_refuse=*/false);
   // The toolkit deletes the window when it is next idle.
   RunUntil([&] { return wxTopLevelWindows.Find(window) == nullptr; }, 5000);

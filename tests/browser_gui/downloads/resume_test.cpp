@@ -131,6 +131,30 @@ TEST_F(ResumeTest, PauseAndResumeInItsRowByMouseAndByKeyboard) {
   EXPECT_EQ(RequestHeader(heads[2], "Range"), "bytes=1048576-");
 }
 
+// Paused while its first request waits for an answer, the engine's download of it is gone: what
+// follows is the program's alone, and a refusal of the moment is tried again, not left to the engine.
+TEST_F(ResumeTest, PausedBeforeItsFirstAnswerItRetriesARefusalOfTheMoment) {
+  const std::string body = PatternBytes(1024 * 1024);
+  RangeFile file(body, {{}, {Fault::kSlowHead, 0, std::chrono::seconds(3)}, {Fault::kBusy}});
+  LoopbackHttpServer server(file.Responder());
+  PaneWindow window;
+  Download* download = StartDownload(window, server.Url("/client.exe"));
+  ASSERT_NE(download, nullptr);
+  // The engine's request, then the program's own, which the server holds.
+  ASSERT_TRUE(RunUntil([&] { return file.RequestHeads().size() == 2; }));
+  ASSERT_TRUE(RowStatus(*download).starts_with("Connecting: ")) << RowStatus(*download);
+  wxButton* pause = LastRow()->PauseButton();
+  ASSERT_TRUE(Click(*pause));
+  ASSERT_TRUE(RunUntil([&] { return download->CanResume(); })) << RowStatus(*download);
+  ASSERT_TRUE(Click(*pause));
+  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000))
+      << RowStatus(*download);
+  EXPECT_EQ(RowStatus(*download), "Saved as " + folder_ + "/client.exe");
+  EXPECT_EQ(FileSha256(folder_ + "/client.exe"), Sha256(body));
+  // The engine's, the one paused, the one refused for the moment, and the one tried again.
+  EXPECT_EQ(file.RequestHeads().size(), 4u);
+}
+
 // The server outlives the program's two runs; the first is killed mid-download.
 TEST_F(ResumeTest, KilledMidDownloadTheNextStartListsItAndResumeFinishesIt) {
   const std::string body = PatternBytes(kBigFile);
@@ -141,6 +165,12 @@ TEST_F(ResumeTest, KilledMidDownloadTheNextStartListsItAndResumeFinishesIt) {
   {
     SelfRun first("ProgramRuns.DISABLED_StartsADownloadAndWaits", environment);
     ASSERT_TRUE(first.WaitForLine("received\n", 60000)) << first.Output();
+    ASSERT_EQ(FolderListing(RecordsFolder()).size(), 1u);
+    // A second copy of the program started meanwhile leaves the download to the first.
+    const test_support::ChildResult second_copy =
+        RunSelf("ProgramRuns.DISABLED_ListsNothingAnotherCopyDrives", environment);
+    EXPECT_EQ(second_copy.exit_code, 0) << second_copy.message;
+    EXPECT_NE(second_copy.message.find("[  PASSED  ] 1 test."), std::string::npos) << second_copy.message;
     // What it has written is on disk for the next run; the kill leaves no moment to add to it.
     first.Kill();
   }
@@ -170,6 +200,14 @@ TEST(ProgramRuns, DISABLED_StartsADownloadAndWaits) {
   std::printf("received\n");
   std::fflush(stdout);
   RunUntil([] { return false; }, 60000);
+}
+
+TEST(ProgramRuns, DISABLED_ListsNothingAnotherCopyDrives) {
+  PaneWindow window;
+  // The kept downloads are listed as the first view is made; a moment more for anything to show.
+  RunUntil([] { return false; }, 500);
+  EXPECT_EQ(DownloadManager::Instance().Downloads().size(), 0u);
+  EXPECT_EQ(LastRow(), nullptr);
 }
 
 TEST(ProgramRuns, DISABLED_ListsTheKeptDownloadAndResumes) {
@@ -277,12 +315,15 @@ TEST_F(ResumeTest, ADownloadTheProgramCannotRepeatStaysTheEnginesAndItsRowSaysSo
         << RowStatus(*download);
     EXPECT_TRUE(RowStatus(*download).ends_with("; cannot be resumed: " + c.why)) << RowStatus(*download);
     EXPECT_FALSE(LastRow()->PauseButton()->IsShown());
+    // A file of that name appears meanwhile, which the user did not choose to replace: it stays.
+    const std::string name = c.why.find("POST") != std::string::npos ? "form" : "differs";
+    test_support::WriteWholeFile(folder_ + "/" + name + ".exe", "appeared meanwhile");
     release = true;
     ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000));
-    const std::string saved =
-        folder_ + (c.why.find("POST") != std::string::npos ? "/form.exe" : "/differs.exe");
+    const std::string saved = folder_ + "/" + name + " (2).exe";
     EXPECT_EQ(RowStatus(*download), "Saved as " + saved);
     EXPECT_EQ(FileSha256(saved), Sha256(first));
+    EXPECT_EQ(FileBytes(folder_ + "/" + name + ".exe"), "appeared meanwhile");
   }
   EXPECT_EQ(differs_asked, 2);
 }
@@ -368,9 +409,10 @@ TEST_F(ResumeTest, ACertificateTheUserAllowedIsAcceptedForItsHostAndNoOther) {
     record.destination = folder_ + "/client.exe";
     record.part = record.destination + ".part";
     test_support::WriteWholeFile(record.part, body.substr(0, 1000));
-    Transfer transfer(TransferMachine(url, TransferTimings(), body.size(), "", true, {}), record, "",
-                      EngineRequestSource(webkit_web_context_get_default(), "test", ""), TransferTimings(),
-                      {});
+    record.total = body.size();
+    record.paused = true;
+    Transfer transfer(TransferMachine(record, TransferTimings()), record, PartFileLock(record.part), "",
+                      EngineRequestSource(webkit_web_context_get_default(), "test", ""), {});
     transfer.Resume();
     RunUntil(
         [&] {
