@@ -27,11 +27,12 @@ bool Repeatable(const std::string& method, const std::string& url) {
 }  // namespace
 
 Download::Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed,
-                   std::string user_agent)
+                   std::string user_agent, std::string referring_page)
     : download_(WEBKIT_DOWNLOAD(g_object_ref(download))),
       manager_(manager),
       page_allowed_(page_allowed),
       user_agent_(std::move(user_agent)),
+      referrer_(std::move(referring_page)),
       started_us_(g_get_monotonic_time()) {
   g_signal_connect(download_, "decide-destination", G_CALLBACK(OnDecideDestination), this);
   g_signal_connect(download_, "failed", G_CALLBACK(OnFailed), this);
@@ -164,7 +165,8 @@ void Download::ReadResponse() {
   name_ = SuggestedDownloadName(disposition, url_);
   if (request) {
     if (const char* method = webkit_uri_request_get_http_method(request)) method_ = method;
-    referrer_ = HeaderOf(webkit_uri_request_get_http_headers(request), "Referer");
+    if (std::string sent = HeaderOf(webkit_uri_request_get_http_headers(request), "Referer"); !sent.empty())
+      referrer_ = std::move(sent);
   }
   context_ = webkit_download_get_web_view(download_)
                  ? webkit_web_view_get_context(webkit_download_get_web_view(download_))

@@ -38,7 +38,10 @@ class Download {
 
   // `page_allowed`: whether its page was allowed to start it (common/page_allowance.h), decided as it
   // started; one that was not is dropped when it asks for a destination. `user_agent`: its view's.
-  Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed, std::string user_agent);
+  // `referring_page`: the page the user asked for it from, when the engine's request names none (a
+  // download the program starts for a link of the page's sends no Referer of its own).
+  Download(WebKitDownload* download, DownloadManager& manager, bool page_allowed, std::string user_agent,
+           std::string referring_page = {});
   // One the program kept from an earlier run, listed with Resume, whose temporary file `lock` holds; its
   // requests use `context`'s cookies.
   Download(DownloadRecord record, PartFileLock lock, std::string record_path, WebKitWebContext* context,

@@ -204,7 +204,10 @@ void DownloadManager::OnDownloadStarted(WebKitWebContext*, WebKitDownload* downl
   }
   const bool allowed = users || PageMayDownload(view);
   const char* agent = view ? webkit_settings_get_user_agent(webkit_web_view_get_settings(view)) : nullptr;
-  self->downloads_.push_back(std::make_unique<Download>(download, *self, allowed, agent ? agent : ""));
+  // The link the user followed was on the page the view shows.
+  const char* page = users && view ? webkit_web_view_get_uri(view) : nullptr;
+  self->downloads_.push_back(
+      std::make_unique<Download>(download, *self, allowed, agent ? agent : "", page ? page : ""));
 }
 
 std::size_t DownloadManager::RunningCount() const {

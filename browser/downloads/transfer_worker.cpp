@@ -186,6 +186,9 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   if (!job.accepted) {
     // The main context judges the head first: what came with it waits here, and the thread stops
     // reading the connection until then (the loop pauses it), so that no more than one read waits.
+    // Not CURL_WRITEFUNC_PAUSE: the library's own keeping of paused data has lost or stalled it in
+    // several releases (an answer of unknown length ended while paused, HTTP/2 streams unpaused),
+    // and the two Debian releases carry different ones; what the program keeps, it hands over itself.
     job.stash.append(data, bytes);
     return bytes;
   }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -265,13 +266,35 @@ class AppLinksTest : public ::testing::Test {
   static void SetUpTestSuite() {
     if (Home().empty()) return;
     RegisterHandlers();
-    server_ = new LoopbackHttpServer(LoopbackHttpServer::Routes{
+    static const LoopbackHttpServer::Routes routes{
         {"/links.html", test_support::Page("text/html; charset=utf-8", kLinks)},
         {"/scripted.html", test_support::Page("text/html; charset=utf-8", kScripted)},
         {"/closing.html", test_support::Page("text/html; charset=utf-8", kClosing)},
         {"/client.exe",
          test_support::Page("application/octet-stream", std::string(kClient, sizeof kClient - 1))},
+    };
+    // Every request's head is kept, so a case sees what a download's request carried.
+    server_ = new LoopbackHttpServer([](const std::string& head) {
+      const std::size_t start = head.find(' ') + 1;
+      const std::string target = head.substr(start, head.find(' ', start) - start);
+      {
+        std::lock_guard lock(heads_mutex_);
+        heads_.push_back(head);
+      }
+      const auto found = routes.find(target);
+      return found != routes.end() ? found->second
+                                   : test_support::ServerScript{
+                                         test_support::Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"),
+                                         test_support::Close()};
     });
+  }
+  // The heads of the requests for `target` received so far.
+  static std::vector<std::string> HeadsFor(const std::string& target) {
+    std::lock_guard lock(heads_mutex_);
+    std::vector<std::string> found;
+    for (const std::string& head : heads_)
+      if (head.rfind("GET " + target + " ", 0) == 0) found.push_back(head);
+    return found;
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -316,11 +339,15 @@ class AppLinksTest : public ::testing::Test {
   }
 
   static LoopbackHttpServer* server_;
+  static std::mutex heads_mutex_;
+  static std::vector<std::string> heads_;
   std::unique_ptr<PaneWindow> window_;
   std::size_t commits_ = 0;
 };
 
 LoopbackHttpServer* AppLinksTest::server_ = nullptr;
+std::mutex AppLinksTest::heads_mutex_;
+std::vector<std::string> AppLinksTest::heads_;
 
 TEST_F(AppLinksTest, ALinkTheUserFollowsIsAskedAboutAndOpenHandsItExactlyToTheDesktopsApplication) {
   const struct {
@@ -437,6 +464,11 @@ TEST_F(AppLinksTest, AThunderLinkWithoutItsApplicationDownloadsTheAddressItWraps
   EXPECT_TRUE(
       RunUntil([&] { return test_support::ReadWholeFile(folder.path() + "client.exe", saved); }, 15000));
   EXPECT_EQ(saved, std::string(kClient, sizeof kClient - 1));
+  // As a download of a link on the page, its request names the page it came from.
+  const std::vector<std::string> heads = HeadsFor("/client.exe");
+  ASSERT_FALSE(heads.empty());
+  EXPECT_NE(heads.back().find("\r\nReferer: " + server_->Url("/links.html") + "\r\n"), std::string::npos)
+      << heads.back();
   EXPECT_EQ(Handed().size(), handed_before) << "an application was started for it";
   ExpectPageStayed();
 }
