@@ -316,17 +316,18 @@ DownloadOutcome Download::Conclude() {
     return {Kind::kCutShort, "", "", *size, engine_answer_.length};
   }
   const PlacedFile placed = PlaceWholeFile(part_, destination_, replace_);
-  if (placed.error != 0) return {Kind::kCannotPlace, placed.path, std::strerror(placed.error)};
+  // The engine's download cannot be asked for again: the whole file stays where it is.
+  if (placed.error != 0) return {Kind::kCannotPlace, placed.path, std::strerror(placed.error), 0, {}, part_};
   return {Kind::kSaved, placed.path};
 }
 
 void Download::End(DownloadOutcome outcome) {
-  const bool saved = outcome.kind == DownloadOutcome::Kind::kSaved;
+  const bool keep_part = outcome.kind == DownloadOutcome::Kind::kSaved || !outcome.kept.empty();
   outcome_ = std::move(outcome);
   state_ = State::kEnded;
   // The engine removes its own files when it fails; what it left, and a file cut short, go here.
   if (!part_.empty()) {
-    if (!saved) RemovePartFiles(part_);
+    if (!keep_part) RemovePartFiles(part_);
     manager_.ReleasePart(part_);
   }
   manager_.Changed(*this);

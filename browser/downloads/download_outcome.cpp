@@ -37,6 +37,10 @@ std::string OutcomeLine(const DownloadOutcome& outcome) {
       return Failed(FillIn(Translate("no file can be created in %s"), {OneLine(outcome.path)}),
                     outcome.detail);
     case Kind::kCannotPlace:
+      if (!outcome.kept.empty()) {
+        return FillIn(Translate("Failed: the file could not be saved as %s (%s); it is kept as %s"),
+                      {OneLine(outcome.path), OneLine(outcome.detail), OneLine(outcome.kept)});
+      }
       return Failed(FillIn(Translate("the file could not be saved as %s"), {OneLine(outcome.path)}),
                     outcome.detail);
   }

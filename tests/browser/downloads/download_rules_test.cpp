@@ -133,6 +133,8 @@ TEST(OutcomeLine, SaysHowItEndedInOneLine) {
        "Failed: no file can be created in /srv/ro (Permission denied); nothing was saved"},
       {{Kind::kCannotPlace, "/d/a\nb.exe", "Is a directory"},
        "Failed: the file could not be saved as /d/a b.exe (Is a directory); nothing was saved"},
+      {{Kind::kCannotPlace, "/d/a.exe", "File exists", 0, {}, "/d/a.exe.part"},
+       "Failed: the file could not be saved as /d/a.exe (File exists); it is kept as /d/a.exe.part"},
       {{Kind::kNetworkFailed}, "Failed: network error; nothing was saved"},
   };
   for (const auto& c : cases) EXPECT_EQ(OutcomeLine(c.outcome), c.line);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "browser/common/allowed_certificates.h"
+#include "browser/downloads/download_files.h"
 #include "browser/downloads/download_manager.h"
 #include "browser/downloads/downloads_window.h"
 #include "browser/downloads/engine_request.h"
@@ -326,6 +327,39 @@ TEST_F(ResumeTest, ADownloadTheProgramCannotRepeatStaysTheEnginesAndItsRowSaysSo
     EXPECT_EQ(FileBytes(folder_ + "/" + name + ".exe"), "appeared meanwhile");
   }
   EXPECT_EQ(differs_asked, 2);
+}
+
+TEST_F(ResumeTest, AWholeFileOfTheEnginesThatCannotTakeItsPlaceIsKept) {
+  const std::string body = PatternBytes(256 * 1024);
+  std::atomic<bool> release{false};
+  LoopbackHttpServer server([&](const std::string& head) -> ServerScript {
+    if (head.starts_with("POST /form.exe ")) return HeldAfter(kOctetStream, body, 64 * 1024, release);
+    return test_support::Page(
+        "text/html",
+        "<!DOCTYPE html><html><body style='margin:0'><form method='post' action='/form.exe'>"
+        "<button id='go' style='width:100%;height:600px'>go</button></form></body></html>");
+  });
+  PaneWindow window;
+  window.Pane().NavigateTo(server.Url("/form.html"));
+  ASSERT_TRUE(window.WaitForLoads(window.loads + 1));
+  DialogDriver dialog({{Kind::kSave, "Return"}});
+  ASSERT_TRUE(ClickElement(WEBKIT_WEB_VIEW(window.View().GetNativeBackend()), "go"));
+  ASSERT_TRUE(dialog.WaitUntilDone());
+  Download* download = LastDownload();
+  ASSERT_TRUE(RunUntil([&] { return download->Received() >= 64 * 1024 && !download->OwnTransfer(); }))
+      << RowStatus(*download);
+  // Meanwhile the name and every numbered one are taken.
+  const std::string destination = folder_ + "/form.exe";
+  test_support::WriteWholeFile(destination, "taken");
+  for (int number = 2; number < 1000; ++number)
+    test_support::WriteWholeFile(NumberedName(destination, number), "taken");
+  release = true;
+  ASSERT_TRUE(RunUntil([&] { return download->GetState() == Download::State::kEnded; }, 20000));
+  const std::string kept = download->PartPath();
+  EXPECT_EQ(RowStatus(*download), "Failed: the file could not be saved as " + destination +
+                                      " (File exists); it is kept as " + kept);
+  EXPECT_EQ(FileSha256(kept), Sha256(body));
+  EXPECT_EQ(FileBytes(destination), "taken");
 }
 
 TEST_F(ResumeTest, TheDesktopsProxyCarriesTheRequest) {
