@@ -51,6 +51,8 @@ constexpr char kMagnet[] =
     "2Fannounce";
 constexpr char kFrameLink[] = "tencent://message/?uin=7";
 constexpr char kScriptLink[] = "tencent://message/?uin=999";
+// Where the site's /to-chat sends the user: contact buttons often go through a counter of the site's.
+constexpr char kRedirectedLink[] = "tencent://message/?uin=42";
 // thunder:// links the page makes itself (its origin has the server's port), base64 of "AA" ADDRESS
 // "ZZ" by the engine's own btoa.
 constexpr char kLinks[] = R"html(<!DOCTYPE html>
@@ -69,6 +71,7 @@ constexpr char kLinks[] = R"html(<!DOCTYPE html>
 <button id="twice" style="top: 340px" onclick="location = 'tencent://message/?uin=1'; setTimeout(() => { location = 'mailto:twice@site.example'; document.title = 'Twice'; }, 600)">twice</button>
 <button id="popup" style="top: 380px" onclick="window.open('/links.html', '', 'width=500,height=500')">popup</button>
 <button id="closing" style="top: 420px" onclick="window.open('/closing.html', '', 'width=500,height=500')">closing</button>
+<a id="redirect" style="top: 460px" href="/to-chat">chat by the site's redirect</a>
 <script>
 document.getElementById('thunder').href = 'thunder://' + btoa('AA' + location.origin + '/client.exe' + 'ZZ');
 </script>
@@ -270,6 +273,10 @@ class AppLinksTest : public ::testing::Test {
         {"/links.html", test_support::Page("text/html; charset=utf-8", kLinks)},
         {"/scripted.html", test_support::Page("text/html; charset=utf-8", kScripted)},
         {"/closing.html", test_support::Page("text/html; charset=utf-8", kClosing)},
+        {"/to-chat",
+         {test_support::Send(std::string("HTTP/1.1 302 Found\r\nLocation: ") + kRedirectedLink +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"),
+          test_support::Close()}},
         {"/client.exe",
          test_support::Page("application/octet-stream", std::string(kClient, sizeof kClient - 1))},
     };
@@ -366,6 +373,8 @@ TEST_F(AppLinksTest, ALinkTheUserFollowsIsAskedAboutAndOpenHandsItExactlyToTheDe
       {"window", Answer::kOpen, "Test Torrent", kMagnet, "torrent"},
       // A link in a frame.
       {"frame", Answer::kOpen, "Test Chat", kFrameLink, "chat"},
+      // An http link the site redirects to such a link.
+      {"redirect", Answer::kOpen, "Test Chat", kRedirectedLink, "chat"},
   };
   std::size_t expected_lines = 0;
   for (const auto& c : cases) {
