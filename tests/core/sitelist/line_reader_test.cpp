@@ -42,26 +42,13 @@ void PrintTo(const Lines& lines, std::ostream* out) {
   *out << "end at line " << lines.end_line << "}";
 }
 
-Lines ReadAll(LineReader& reader) {
-  Lines lines;
-  for (;;) {
-    const TextLine line = reader.ReadLine();
-    if (line.end_of_text) {
-      EXPECT_TRUE(line.text.empty());
-      lines.end_line = reader.LineNumber();
-      return lines;
-    }
-    lines.texts.emplace_back(line.text);
-  }
-}
-
-// The same, taking each line as the list reader does: as a plain line where the reader can (its "="
-// marked), else as any line.
-Lines ReadAllPlainFirst(LineReader& reader) {
+// Every line, and the line number past the last. With `plain_first`, each line is taken as the list
+// reader takes it: as a plain line where the reader can (its "=" marked), else as any line.
+Lines ReadAll(LineReader& reader, bool plain_first = false) {
   Lines lines;
   for (;;) {
     PlainLine plain;
-    if (reader.ReadPlainLine(plain)) {
+    if (plain_first && reader.ReadPlainLine(plain)) {
       std::uint64_t equals = 0;
       for (std::size_t i = 0; i < plain.text.size(); ++i) {
         if (plain.text[i] == '=') equals |= std::uint64_t{1} << i;
@@ -79,6 +66,8 @@ Lines ReadAllPlainFirst(LineReader& reader) {
     lines.texts.emplace_back(line.text);
   }
 }
+
+Lines ReadAllPlainFirst(LineReader& reader) { return ReadAll(reader, /*plain_first=*/true); }
 
 struct LineCase {
   const char* rule;
